@@ -1,0 +1,51 @@
+#include "platform/log/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace nimbrel::platform {
+
+namespace {
+std::mutex g_mutex;
+LogSink g_sink = nullptr;
+void* g_context = nullptr;
+}
+
+void log(std::string_view line)
+{
+    std::lock_guard lock(g_mutex);
+    if (g_sink) {
+        g_sink(line, g_context);
+        return;
+    }
+    std::string text(line);
+    text.push_back('\n');
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+void logf(char const* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int const length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    log(text);
+}
+
+void setLogSink(LogSink sink, void* context)
+{
+    std::lock_guard lock(g_mutex);
+    g_sink = sink;
+    g_context = context;
+}
+
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace nimbrel::platform {
+
+// Free-text diagnostic lines without levels, to standard error (the journal collects them when
+// running under systemd). Thread-safe: a line is written whole.
+void log(std::string_view line);
+
+// printf-style formatting for the engine's fixed log texts ("int vol = %f").
+[[gnu::format(printf, 1, 2)]] void logf(char const* format, ...);
+
+// Tests capture lines instead of writing them. Pass nullptr to restore standard error.
+using LogSink = void (*)(std::string_view line, void* context);
+void setLogSink(LogSink sink, void* context);
+
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/Timer.h"
+
+namespace nimbrel::platform {
+
+// The main run loop: timers ordered by fire date (ties in the order they were scheduled),
+// work posted from other threads, and end-of-turn hooks (the UI commits its changes there).
+//
+// A turn runs the posted work, then every timer due at the clock's present time that may
+// run in the loop's mode, then the end-of-turn hooks. While the loop is in Tracking mode,
+// Default-mode timers wait; when it returns, a one-shot timer fires late and a repeating one
+// fires once for all the intervals it missed, then keeps its original cadence.
+//
+// Who turns the loop: ManualClock::advance in tests and the offline renderer, MainLoopDriver
+// (a Boost.Asio io_context) in the app. Everything but post() is main-thread only.
+class RunLoop final : public ClockDriven {
+public:
+    explicit RunLoop(Clock& clock);
+    ~RunLoop() override;
+    RunLoop(RunLoop const&) = delete;
+    RunLoop& operator=(RunLoop const&) = delete;
+
+    Clock& clock() const { return m_clock; }
+    double now() const { return m_clock.now(); }
+
+    // Schedules the timer to fire after its interval from now, in the given mode. Adding a
+    // timer that is already scheduled reschedules it; an invalid timer is ignored.
+    void add(std::shared_ptr<Timer> const& timer, RunLoopMode mode = RunLoopMode::Default);
+    // Creates and adds a timer at once.
+    std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Action action,
+        RunLoopMode mode = RunLoopMode::Default);
+    // A one-shot call after the delay in the default mode. It cannot be cancelled.
+    void performAfter(double delay, std::function<void()> action);
+
+    // Thread-safe: the work runs on the main thread at the start of the next turn.
+    void post(std::function<void()> work);
+    // Called (from any thread) when work is posted, so the driver can wake up.
+    void setWakeup(std::function<void()> wakeup);
+
+    void setMode(RunLoopMode mode) { m_mode = mode; }
+    RunLoopMode mode() const { return m_mode; }
+
+    // Hooks run at the end of every turn in the order added, until their handle is destroyed.
+    class HookHandle {
+    public:
+        HookHandle() = default;
+        HookHandle(HookHandle&&) noexcept;
+        HookHandle& operator=(HookHandle&&) noexcept;
+        ~HookHandle();
+
+    private:
+        friend class RunLoop;
+        HookHandle(RunLoop* loop, std::uint64_t id) : m_loop(loop), m_id(id) { }
+        void release();
+        RunLoop* m_loop { nullptr };
+        std::uint64_t m_id { 0 };
+    };
+    [[nodiscard]] HookHandle addEndOfTurnHook(std::function<void()> hook);
+
+    // ClockDriven
+    std::optional<double> nextFireDate() override;
+    void runTurn() override;
+
+    // Number of valid scheduled timers (for tests and diagnostics).
+    std::size_t scheduledCount() const;
+
+private:
+    struct Entry {
+        double fireDate;
+        std::uint64_t sequence;
+        std::shared_ptr<Timer> timer;
+        bool operator<(Entry const& other) const
+        {
+            return fireDate != other.fireDate ? fireDate < other.fireDate : sequence < other.sequence;
+        }
+    };
+
+    bool mayRun(Timer const& timer) const;
+    bool isCurrent(Entry const& entry) const;
+    void schedule(std::shared_ptr<Timer> const& timer, double fireDate);
+    void runPosted();
+    void runDueTimers();
+    void runHooks();
+
+    Clock& m_clock;
+    RunLoopMode m_mode { RunLoopMode::Default };
+    std::set<Entry> m_timers;
+    std::uint64_t m_nextSequence { 1 };
+
+    std::mutex m_postedMutex;
+    std::vector<std::function<void()>> m_posted;
+    std::function<void()> m_wakeup;
+
+    struct Hook {
+        std::uint64_t id;
+        std::function<void()> run;
+    };
+    std::vector<Hook> m_hooks;
+    std::uint64_t m_nextHookId { 1 };
+    bool m_inTurn { false };
+};
+
+}
