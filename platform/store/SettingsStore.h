@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace nimbrel::platform {
+
+class RunLoop;
+
+// The per-user key-value store: typed values (64-bit integer, float, boolean, and strings for
+// our own keys). An absent key, or a value of another type, reads as 0 / 0.0 / false / "".
+//
+// Observers are per key and are called synchronously on the writing thread before the write
+// returns, also when the written value equals the stored one. A registration is an object that
+// unregisters in its destructor; an observer may remove itself or write during a notification.
+//
+// Persistence (when opened on a file): JSON, written atomically (temporary file in the same
+// directory, fsync, rename, fsync of the directory). Unsynchronised writes reach disk within
+// about a second (debounced on the run loop) and at a clean exit (synchronize() or the
+// destructor); synchronize() writes at once. Main thread only.
+class SettingsStore {
+public:
+    class Observation;
+    using Observer = std::function<void(std::string_view key)>;
+
+    // An in-memory store with no file (tests, offline renders with no --data-dir).
+    SettingsStore();
+    // Opens the store kept at `file`. A corrupt file is moved aside and the store starts empty.
+    // `loop` debounces writes; without one, writes stay in memory until synchronize().
+    explicit SettingsStore(std::filesystem::path file, RunLoop* loop = nullptr);
+    ~SettingsStore();
+    SettingsStore(SettingsStore const&) = delete;
+    SettingsStore& operator=(SettingsStore const&) = delete;
+
+    std::int64_t integerForKey(std::string_view key) const;
+    double floatForKey(std::string_view key) const;
+    bool boolForKey(std::string_view key) const;
+    std::string stringForKey(std::string_view key) const;
+    bool hasKey(std::string_view key) const;
+
+    void setInteger(std::int64_t value, std::string_view key);
+    void setFloat(double value, std::string_view key);
+    void setBool(bool value, std::string_view key);
+    void setString(std::string value, std::string_view key);
+    void remove(std::string_view key);
+
+    // Writes all pending changes through to storage at once. False when the write failed (it
+    // is logged and retried later).
+    bool synchronize();
+
+    [[nodiscard]] std::unique_ptr<Observation> observe(std::string key, Observer observer);
+
+    std::filesystem::path const& file() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> m_impl;
+};
+
+// Unregisters its observer when destroyed.
+class SettingsStore::Observation {
+public:
+    Observation(std::weak_ptr<Impl> store, std::uint64_t id) : m_store(std::move(store)), m_id(id) { }
+    ~Observation();
+    Observation(Observation const&) = delete;
+    Observation& operator=(Observation const&) = delete;
+
+private:
+    std::weak_ptr<Impl> m_store;
+    std::uint64_t m_id;
+};
+
+// Where the store lives: DIR/settings.json with --data-dir, else
+// $XDG_CONFIG_HOME/nimbrel/settings.json, else ~/.config/nimbrel/settings.json.
+std::filesystem::path defaultSettingsFile(std::filesystem::path const& dataDir = {});
+
+}
