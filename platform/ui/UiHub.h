@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nimbrel::ui {
+
+class Application;
+
+// The app's side of the page protocol (platform/ui/PROTOCOL.md). The hub turns the window's view
+// tree into JSON: a snapshot for a page that connects, then one commit per run-loop turn that
+// changed something (sent from the run loop's end-of-turn hook to every subscriber). It also
+// validates and applies the page's events; a bad message gets an error reply and changes nothing.
+//
+// How it works: at the end of a turn in which anything changed, the hub encodes every view of the
+// window into its property set and compares it with what it last sent: views new to the tree are
+// inserted, views gone are removed, and changed properties are sent whole. The snapshot is that
+// last committed state, so a snapshot followed by the commits is exactly what older pages saw.
+//
+// Main thread only. The transport owns the sockets; the hub never sees them.
+class UiHub {
+    struct Subscribers;
+
+public:
+    static constexpr std::size_t maximumMessageSize = 4096;
+
+    explicit UiHub(Application& application);
+    ~UiHub();
+    UiHub(UiHub const&) = delete;
+    UiHub& operator=(UiHub const&) = delete;
+
+    // JSON text of the presented screens as last committed, stamped with the app clock.
+    std::string snapshot() const;
+
+    // Unsubscribes when destroyed (also after the hub is gone). One per connected page.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(Subscription&&) noexcept;
+        Subscription& operator=(Subscription&&) noexcept;
+        ~Subscription();
+
+    private:
+        friend class UiHub;
+        Subscription(std::weak_ptr<Subscribers> subscribers, std::uint64_t id)
+            : m_subscribers(std::move(subscribers)), m_id(id)
+        {
+        }
+        void release();
+        std::weak_ptr<Subscribers> m_subscribers;
+        std::uint64_t m_id { 0 };
+    };
+    // `send` is called with one commit message per changed turn.
+    [[nodiscard]] Subscription subscribe(std::function<void(std::string const&)> send);
+    std::size_t subscriberCount() const;
+
+    // Validates and applies one inbound page message, as a run-loop turn of its own. Returns the
+    // reply for that page alone: an error (nothing changed) or a pong; nullopt otherwise.
+    std::optional<std::string> handleMessage(std::string_view message);
+
+    // Commits now if anything changed (the end-of-turn hook calls this).
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    std::shared_ptr<Subscribers> m_subscribers;
+};
+
+}
