@@ -1,0 +1,162 @@
+#include "app/RenderCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+
+#include "app/AppDelegate.h"
+#include "app/StormOptions.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/OfflineRenderer.h"
+#include "platform/random/Random.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/store/SettingsStore.h"
+#include "settings/CustomStormSelectors.h"
+#include "settings/SettingsKeys.h"
+
+namespace nimbrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Item values 1-4 of the custom storm's selectors, by the names the command line takes.
+std::map<std::string, int> const approachItems { { "default", 1 }, { "drizzle", 2 }, { "heavy", 3 }, { "random", 4 } };
+std::map<std::string, int> const cycleItems { { "infinite", 1 }, { "5m", 2 }, { "10m", 3 }, { "15m", 4 } };
+std::map<std::string, int> const thunderItems { { "rarely", 1 }, { "some", 2 }, { "heavy", 3 }, { "random", 4 } };
+std::map<std::string, int> const moodItems { { "none", 1 }, { "sleep", 2 }, { "relax", 3 }, { "study", 4 } };
+
+std::string checkOutputPath(std::string const& text)
+{
+    auto const extension = fs::path(text).extension().string();
+    if (extension == ".wav" || extension == ".flac" || extension == ".m4a")
+        return {};
+    return "'" + text + "' must end in .wav, .flac or .m4a";
+}
+
+// A one-line bar on standard error, redrawn at most every whole percent.
+class ProgressBar {
+public:
+    void operator()(double fraction)
+    {
+        int const percent = static_cast<int>(fraction * 100);
+        if (percent == m_shown)
+            return;
+        m_shown = percent;
+        int const filled = percent * 40 / 100;
+        std::fprintf(stderr, "\rrendering [%.*s%*s] %3d%%", filled, "########################################",
+            40 - filled, "", percent);
+        if (percent >= 100)
+            std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    int m_shown { -1 };
+};
+
+}
+
+CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options)
+{
+    auto* render = app.add_subcommand("render", "Render a storm to an audio file, faster than real time");
+    render->add_option("--storm", options.storm, "summer, spring, heavy, rolling, custom or 1-5")
+        ->required()
+        ->check(CLI::Validator(checkStormKind, "KIND"));
+    render->add_option("--duration", options.duration, "Seconds, or 90s, 10m, 8h")
+        ->required()
+        ->check(CLI::Validator(checkDuration, "DURATION"));
+    render->add_option("-o,--output", options.output, "Output file: .wav, .flac or .m4a")
+        ->required()
+        ->check(CLI::Validator(checkOutputPath, "FILE"));
+    render->add_option("--volume", options.volume, "Rain volume in percent (above 0, up to 100; default 90)")
+        ->check(CLI::Range(0.001, 100.0));
+    render->add_option("--approach", options.approach, "Custom storm type")->check(CLI::IsMember(approachItems));
+    render->add_option("--cycle", options.cycle, "Custom storm cycle")->check(CLI::IsMember(cycleItems));
+    render->add_option("--thunder", options.thunder, "Custom storm thunder")->check(CLI::IsMember(thunderItems));
+    render->add_option("--mood", options.mood, "Custom storm mood pad")->check(CLI::IsMember(moodItems));
+    render->add_option("--sleep", options.sleep, "Sleep timer: stop the storm after this long")
+        ->check(CLI::Validator(checkDuration, "DURATION"));
+    render->add_option("--seed", options.seed, "Seed for every random draw (same seed, same bytes)");
+    render->add_option("--data-dir", options.dataDir, "Use the settings kept in DIR (default: a fresh store)");
+    render->add_option("--resources", options.resources, "Directory holding the recordings");
+    return render;
+}
+
+int runRenderCommand(RenderOptions const& options)
+{
+    std::string error;
+    fs::path const resources = locateResources(options.resources, error);
+    if (resources.empty()) {
+        std::fprintf(stderr, "nimbrel render: %s\n", error.c_str());
+        return 1;
+    }
+    if (auto const missing = missingRecordings(resources); !missing.empty()) {
+        std::string list;
+        for (auto const& name : missing)
+            list += (list.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "nimbrel render: missing recordings in %s: %s (the storm plays without them)\n",
+            resources.string().c_str(), list.c_str());
+    }
+
+    int const kind = *parseStormKind(options.storm);
+    double const seconds = *parseDuration(options.duration);
+
+    // The user's settings only with --data-dir; otherwise a fresh store that lives in memory.
+    std::unique_ptr<platform::SettingsStore> store = options.dataDir
+        ? std::make_unique<platform::SettingsStore>(platform::defaultSettingsFile(*options.dataDir))
+        : std::make_unique<platform::SettingsStore>();
+    if (options.volume)
+        store->setFloat(*options.volume, settings::keys::rainVolume);
+    auto storeItem
+        = [&](settings::CustomSelector selector, std::map<std::string, int> const& items, std::string const& name) {
+              if (!name.empty())
+                  settings::storeCustomSelectorItem(*store, selector, items.at(name));
+          };
+    storeItem(settings::CustomSelector::StormType, approachItems, options.approach);
+    storeItem(settings::CustomSelector::Cycle, cycleItems, options.cycle);
+    storeItem(settings::CustomSelector::Thunder, thunderItems, options.thunder);
+    storeItem(settings::CustomSelector::Mood, moodItems, options.mood);
+
+    platform::ManualClock clock;
+    platform::RunLoop loop(clock);
+    platform::AudioSystem system(loop, platform::AudioOutputChoice::manual());
+    auto random = options.seed ? platform::makeSeededRandom(*options.seed) : platform::makeSystemRandom();
+    // The render's own wall time: its start plus the rendered time, so a render is the same
+    // whenever it runs.
+    double const wallStart
+        = std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+
+    AppDelegate delegate(AppDelegate::Environment {
+        .loop = loop,
+        .store = *store,
+        .random = *random,
+        .makePlayer = [&system](fs::path const& path) { return platform::AudioPlayer::create(system, path); },
+        .resourcePath = resources,
+        .session = &system.session(),
+        .analytics = nullptr,
+        .wallClock = [&clock, wallStart] { return wallStart + clock.now(); },
+    });
+    delegate.application();
+    pickStorm(delegate, *store, kind);
+    if (!options.sleep.empty())
+        armSleepTimer(delegate, *store, std::max(1, static_cast<int>(std::lround(*parseDuration(options.sleep)))));
+
+    platform::OfflineRenderer renderer(system, clock);
+    ProgressBar bar;
+    platform::OfflineRenderer::Progress progress;
+    if (::isatty(STDERR_FILENO))
+        progress = [&bar](double fraction) { bar(fraction); };
+    auto const status = renderer.renderToFile(seconds, options.output, progress);
+    if (!status) {
+        std::fprintf(stderr, "nimbrel render: %s\n", status.error().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel::platform {
+class SettingsStore;
+}
+
+namespace nimbrel {
+
+class AppDelegate;
+
+// What `nimbrel run` and `nimbrel render` share: reading storm options from the command line,
+// finding the recordings, and acting as the screen's controls would.
+
+// summer|spring|heavy|rolling|custom (any case) or 1-5.
+std::optional<int> parseStormKind(std::string_view text);
+// Whole or decimal seconds ("90", "2.5"), or with a unit: "90s", "10m", "8h". Above 0.
+std::optional<double> parseDuration(std::string_view text);
+// Parse failures as CLI11 validator messages (empty string: fine).
+std::string checkStormKind(std::string const& text);
+std::string checkDuration(std::string const& text);
+
+// The resource directory: `explicitDirectory` when given (it must exist), else the one next to
+// the executable (bin/../resources), else the install locations. Empty with `error` set when
+// none is there.
+std::filesystem::path locateResources(
+    std::optional<std::filesystem::path> const& explicitDirectory, std::string& error);
+
+// Recordings of the sound bank and the four thunder claps that are not in the directory.
+std::vector<std::string> missingRecordings(std::filesystem::path const& directory);
+
+// As picking the kind on the storm selector: play it, then store it as the current storm (so
+// the thunder windows renew for it).
+void pickStorm(AppDelegate& delegate, platform::SettingsStore& store, int kind);
+// As the timer panel: arm the flag and the span, then start the countdown.
+void armSleepTimer(AppDelegate& delegate, platform::SettingsStore& store, int seconds);
+
+}

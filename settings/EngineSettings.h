@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "settings/SettingsKeys.h"
+
+// Keys the storm engine and the app add to the shared ones, with their type.
+namespace nimbrel::settings::keys {
+
+// Wall-clock seconds since 1970 at which the armed sleep timer falls due. Written when the
+// countdown is armed, removed when it ends or is cancelled; read at launch to re-arm it.
+inline constexpr Key<double> sleepTimerDueAt { "sleepTimerDueAt" };
+
+// The analytics client's application key and server address (https). No built-in values:
+// with either empty, nothing is sent anywhere.
+inline constexpr Key<std::string> analyticsAppKey { "analyticsAppKey" };
+inline constexpr Key<std::string> analyticsServerAddress { "analyticsServerAddress" };
+
+}
