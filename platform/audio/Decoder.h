@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/audio/AudioResult.h"
+
+namespace nimbrel::platform {
+
+// Where one pass of a looping player lies in the decoded stream. A file carrying the loop tags
+// (nimbrel_loop_start / _length / _crossfade, in 48 kHz frames) holds
+// [tail of the loop | the loop | head of the loop]; a pass is [start, start + length), and at
+// every wrap the first `crossfade` frames are blended from the copy after the loop into the
+// loop's own head. A file without valid tags loops whole, without a crossfade.
+struct LoopPoints {
+    std::int64_t start { 0 };
+    std::int64_t length { 0 };
+    std::int64_t crossfade { 0 };
+    bool fromTags { false };
+};
+
+// Streams one audio file as 48 kHz, 32-bit float, interleaved stereo, with its exact length:
+// the encoder delay at the start is dropped (FFmpeg does it from the edit list or the codec's
+// own header) and the padding at the end is cut where the stream's duration says the audio
+// ends, using each decoded frame's timestamp. Mono is copied to both channels; other layouts
+// are mixed down by FFmpeg; other sample rates are converted.
+//
+// Not thread-safe: one thread (the decode worker) reads it at a time.
+class Decoder {
+public:
+    // Fails for a missing or unreadable file, a file with no audio stream or one that cannot be
+    // decoded, and a file of zero length.
+    static AudioResult<std::unique_ptr<Decoder>> open(std::filesystem::path const& path);
+    ~Decoder();
+    Decoder(Decoder const&) = delete;
+    Decoder& operator=(Decoder const&) = delete;
+
+    // Whole decoded length in 48 kHz frames.
+    std::int64_t length() const;
+    LoopPoints const& loopPoints() const;
+    int sourceSampleRate() const;
+
+    // The frame the next read() starts at.
+    std::int64_t position() const;
+    // Reads up to `frames` frames into `interleaved`; fewer only at the end of the stream.
+    std::size_t read(float* interleaved, std::size_t frames);
+    // Moves to `frame` exactly, by decoding again from the start of the file and dropping what
+    // precedes it: cheap for the loop start near the beginning, costly far into a long file. The
+    // frames that follow equal those of a decoding from the start, bit for bit.
+    // False when the file cannot be read any more.
+    bool seek(std::int64_t frame);
+
+private:
+    struct Impl;
+    explicit Decoder(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace nimbrel::test {
+
+// Small recordings the audio tests make for themselves with the ffmpeg command-line tool, in a
+// temporary directory that lives as long as the test program. Each is made once per run.
+std::filesystem::path fixtureDirectory();
+
+// Runs `ffmpeg <arguments> <directory>/<name>` unless the file exists; returns its path.
+std::filesystem::path makeFixture(std::string const& name, std::string const& arguments);
+
+// Codec arguments for the three fixture kinds (gapless m4a uses a 48 kHz movie time scale).
+inline std::string const aacArguments = "-c:a aac -b:a 192k -movie_timescale 48000";
+inline std::string const alacArguments = "-c:a alac -movie_timescale 48000";
+inline std::string const wavArguments = "-c:a pcm_s16le";
+
+// A stereo tone of `frames` frames at 48 kHz: left sin, right cos of the same frequency.
+std::filesystem::path toneFixture(std::string const& name, std::string const& codecArguments, std::int64_t frames,
+    double frequency, double amplitude = 0.5);
+// Stereo white noise of `frames` frames.
+std::filesystem::path noiseFixture(std::string const& name, std::string const& codecArguments, std::int64_t frames,
+    double amplitude = 0.3, int seed = 1);
+// A file laid out for looping: [last k frames of the loop | loop of n frames | first k frames], with
+// the loop tags. `source` is an ffmpeg lavfi source that is periodic over n frames.
+std::filesystem::path loopFixture(std::string const& name, std::string const& codecArguments,
+    std::string const& periodicSource, std::int64_t k, std::int64_t n, std::int64_t crossfade);
+
+// The whole file decoded by the ffmpeg tool as 48 kHz interleaved stereo float, padding included.
+std::vector<float> decodeWithTool(std::filesystem::path const& file);
+
+}

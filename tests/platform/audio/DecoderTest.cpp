@@ -1,0 +1,161 @@
+#include "platform/audio/Decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "AudioFixtures.h"
+
+using namespace nimbrel::platform;
+using nimbrel::test::aacArguments;
+using nimbrel::test::alacArguments;
+using nimbrel::test::wavArguments;
+
+namespace {
+
+std::unique_ptr<Decoder> openOrFail(std::filesystem::path const& path)
+{
+    auto result = Decoder::open(path);
+    EXPECT_TRUE(result.ok()) << result.error();
+    return result.ok() ? std::move(result.value()) : nullptr;
+}
+
+std::vector<float> readAll(Decoder& decoder, std::size_t chunk = 1000)
+{
+    std::vector<float> samples;
+    std::vector<float> buffer(chunk * 2);
+    while (std::size_t got = decoder.read(buffer.data(), chunk))
+        samples.insert(samples.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got * 2));
+    return samples;
+}
+
+float maxDifference(float const* a, float const* b, std::size_t count)
+{
+    float worst = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        worst = std::max(worst, std::fabs(a[i] - b[i]));
+    return worst;
+}
+
+struct LengthCase {
+    char const* name;
+    std::string const* codec;
+    std::int64_t frames;
+    bool noise;
+};
+
+class DecodedLength : public testing::TestWithParam<LengthCase> { };
+
+// The decoded stream has exactly the frames that were encoded, although AAC rounds the stream
+// up to whole 1024-frame packets (FFmpeg returns that padding unless it is cut), and it equals
+// the tool's decoding of the same frames.
+TEST_P(DecodedLength, IsExactAndMatchesTheToolsDecoding)
+{
+    auto const& param = GetParam();
+    auto path = param.noise ? nimbrel::test::noiseFixture(param.name, *param.codec, param.frames)
+                            : nimbrel::test::toneFixture(param.name, *param.codec, param.frames, 441);
+    auto decoder = openOrFail(path);
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->length(), param.frames);
+    auto samples = readAll(*decoder, 777);
+    ASSERT_EQ(static_cast<std::int64_t>(samples.size()), param.frames * 2);
+    EXPECT_EQ(decoder->read(samples.data(), 10), 0u);
+
+    auto reference = nimbrel::test::decodeWithTool(path);
+    ASSERT_GE(reference.size(), samples.size());
+    EXPECT_LE(maxDifference(samples.data(), reference.data(), samples.size()), 1e-6f);
+}
+
+std::string const flacArguments = "-c:a flac";
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DecodedLength,
+    testing::Values(LengthCase { "aac_1440000.m4a", &aacArguments, 1440000, true },
+        LengthCase { "aac_odd_100001.m4a", &aacArguments, 100001, false },
+        LengthCase { "aac_one_packet_less_1023.m4a", &aacArguments, 1023, true },
+        LengthCase { "aac_tiny_100.m4a", &aacArguments, 100, false },
+        LengthCase { "aac_packet_and_one_1025.m4a", &aacArguments, 1025, true },
+        LengthCase { "alac_odd_12347.m4a", &alacArguments, 12347, true },
+        LengthCase { "wav_odd_777.wav", &wavArguments, 777, false },
+        LengthCase { "flac_odd_9999.flac", &flacArguments, 9999, true }),
+    [](testing::TestParamInfo<LengthCase> const& testInfo) {
+        std::string name = testInfo.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+// After a seek the decoder gives exactly the frames of a decoding from the start (AAC noise
+// bands included, whose random generator a plain seek in the stream would not restore),
+// so every pass of a loop is identical.
+TEST(Decoder, SeekGivesTheFramesOfAContinuousDecoding)
+{
+    for (auto const* codec : { &aacArguments, &alacArguments, &wavArguments }) {
+        std::string const name
+            = "seek_noise" + std::to_string(codec->size()) + (codec == &wavArguments ? ".wav" : ".m4a");
+        auto decoder = openOrFail(nimbrel::test::noiseFixture(name, *codec, 60000));
+        ASSERT_TRUE(decoder);
+        auto whole = readAll(*decoder);
+        ASSERT_EQ(whole.size(), 120000u);
+        for (std::int64_t target : { 0, 1, 1024, 4096, 10001, 59990, 59999 }) {
+            ASSERT_TRUE(decoder->seek(target));
+            EXPECT_EQ(decoder->position(), target);
+            std::vector<float> part(2000 * 2);
+            std::size_t got = decoder->read(part.data(), 2000);
+            ASSERT_EQ(got, static_cast<std::size_t>(std::min<std::int64_t>(2000, 60000 - target))) << name;
+            EXPECT_EQ(maxDifference(part.data(), whole.data() + target * 2, got * 2), 0.0f) << name << " at " << target;
+        }
+    }
+}
+
+TEST(Decoder, ReadsLoopTagsAndIgnoresInvalidOnes)
+{
+    std::string const source = "aevalsrc=0.5*sin(2*PI*375*t):s=48000:c=stereo";
+    auto tagged = openOrFail(nimbrel::test::loopFixture("tags_valid.m4a", alacArguments, source, 4096, 16384, 2048));
+    ASSERT_TRUE(tagged);
+    EXPECT_EQ(tagged->length(), 4096 * 2 + 16384);
+    EXPECT_TRUE(tagged->loopPoints().fromTags);
+    EXPECT_EQ(tagged->loopPoints().start, 4096);
+    EXPECT_EQ(tagged->loopPoints().length, 16384);
+    EXPECT_EQ(tagged->loopPoints().crossfade, 2048);
+
+    // A loop that would run past the end of the file.
+    auto broken = openOrFail(nimbrel::test::makeFixture("tags_invalid.m4a",
+        "-f lavfi -i \"" + source + "\" -af atrim=end_sample=8000 " + alacArguments
+            + " -movflags use_metadata_tags -metadata nimbrel_loop_start=4096 -metadata nimbrel_loop_length=8192"));
+    ASSERT_TRUE(broken);
+    EXPECT_FALSE(broken->loopPoints().fromTags);
+    EXPECT_EQ(broken->loopPoints().start, 0);
+    EXPECT_EQ(broken->loopPoints().length, 8000);
+    EXPECT_EQ(broken->loopPoints().crossfade, 0);
+}
+
+// Other sample rates are converted: the length follows the duration.
+TEST(Decoder, ConvertsOtherSampleRates)
+{
+    auto path = nimbrel::test::makeFixture("rate_44100.wav",
+        "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*441*t):s=44100:c=stereo\" -af atrim=end_sample=44100 -c:a pcm_s16le");
+    auto decoder = openOrFail(path);
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->sourceSampleRate(), 44100);
+    EXPECT_EQ(decoder->length(), 48000);
+    EXPECT_EQ(readAll(*decoder).size(), 96000u);
+}
+
+TEST(Decoder, RefusesWhatIsNotPlayableAudio)
+{
+    auto directory = nimbrel::test::fixtureDirectory();
+    std::ofstream(directory / "text.m4a") << "this is not audio at all, just some words\n";
+    std::ofstream(directory / "empty.wav");
+    auto zeroLength = nimbrel::test::makeFixture(
+        "zero.wav", "-f lavfi -i \"anullsrc=r=48000:cl=stereo\" -af atrim=end_sample=0 -c:a pcm_s16le");
+    for (auto const& path :
+        { directory / "missing.m4a", directory, directory / "text.m4a", directory / "empty.wav", zeroLength }) {
+        auto result = Decoder::open(path);
+        EXPECT_FALSE(result.ok()) << path;
+        EXPECT_FALSE(result.error().empty());
+    }
+}
+
+}
