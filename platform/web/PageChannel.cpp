@@ -1,0 +1,114 @@
+#include "platform/web/PageChannel.h"
+
+#include "platform/runloop/RunLoop.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace nimbrel::web {
+
+PageChannel::PageChannel(ui::UiHub& hub, platform::RunLoop& loop)
+    : m_hub(hub)
+    , m_loop(loop)
+{
+}
+
+PageChannel::~PageChannel() = default;
+
+PageChannel::Page* PageChannel::find(PageLink const& page)
+{
+    auto it = std::find_if(m_pages.begin(), m_pages.end(), [&](auto const& entry) { return entry->identity == &page; });
+    return it == m_pages.end() ? nullptr : it->get();
+}
+
+void PageChannel::pageOpened(std::shared_ptr<PageLink> const& page)
+{
+    if (m_shutDown) {
+        page->close();
+        return;
+    }
+    // Snapshot and subscription together, between turns: nothing is missed or sent twice.
+    page->send(std::make_shared<std::string const>(m_hub.snapshot()));
+    auto entry = std::make_unique<Page>();
+    entry->link = page;
+    entry->identity = page.get();
+    entry->subscription = m_hub.subscribe([weak = std::weak_ptr<PageLink>(page)](std::string const& commit) {
+        if (auto link = weak.lock())
+            link->send(std::make_shared<std::string const>(commit));
+    });
+    m_pages.push_back(std::move(entry));
+}
+
+void PageChannel::pageMessage(PageLink& page, std::string_view text)
+{
+    Page* entry = find(page);
+    if (m_shutDown || !entry)
+        return;
+    bool const accepted = handle(text, &page);
+    // The page may have been closed while its reply or a commit was being queued.
+    if (accepted && (entry = find(page)))
+        noteDrag(*entry, text);
+}
+
+bool PageChannel::handle(std::string_view text, PageLink* replyTo)
+{
+    std::optional<std::string> reply = m_hub.handleMessage(text);
+    if (reply && replyTo)
+        replyTo->send(std::make_shared<std::string const>(std::move(*reply)));
+    // The hub ran its turn outside the driver, which armed its timer before that turn; a timer
+    // the event scheduled would otherwise wait for the next wake-up. Posting wakes the driver,
+    // which runs an empty turn and re-arms for the loop's next fire date.
+    m_loop.post([] {});
+    return !reply;
+}
+
+void PageChannel::noteDrag(Page& page, std::string_view text)
+{
+    auto const message = nlohmann::json::parse(text, nullptr, false);
+    if (!message.is_object() || !message.contains("type") || !message.contains("view"))
+        return;
+    auto const& type = message["type"];
+    auto const& view = message["view"];
+    if (!type.is_string() || !view.is_number_integer())
+        return;
+    std::int64_t const id = view.get<std::int64_t>();
+    auto& drags = page.openDrags;
+    if (type == "trackingBegan") {
+        if (std::find(drags.begin(), drags.end(), id) == drags.end())
+            drags.push_back(id);
+    } else if (type == "trackingEnded") {
+        drags.erase(std::remove(drags.begin(), drags.end(), id), drags.end());
+    }
+}
+
+void PageChannel::pageClosed(PageLink const& page)
+{
+    auto it = std::find_if(m_pages.begin(), m_pages.end(), [&](auto const& entry) { return entry->identity == &page; });
+    if (it == m_pages.end())
+        return;
+    std::unique_ptr<Page> closed = std::move(*it);
+    m_pages.erase(it);
+    closed->subscription = {};
+    if (m_shutDown)
+        return;
+    for (std::int64_t const view : closed->openDrags) {
+        nlohmann::json const ended { { "type", "trackingEnded" }, { "view", view } };
+        handle(ended.dump(), nullptr);
+    }
+}
+
+void PageChannel::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    auto pages = std::move(m_pages);
+    m_pages.clear();
+    for (auto& page : pages) {
+        page->subscription = {};
+        if (auto link = page->link.lock())
+            link->close();
+    }
+}
+
+}

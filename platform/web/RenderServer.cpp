@@ -1,0 +1,426 @@
+// <utility> must come before any Asio header: Boost 1.74's Asio does not compile under g++ 12
+// in C++20 mode otherwise.
+#include <utility>
+
+#include "platform/web/RenderServer.h"
+
+#include "platform/log/Log.h"
+#include "platform/web/AccessPolicy.h"
+#include "platform/web/ByteRange.h"
+#include "platform/web/PageChannel.h"
+#include "platform/web/PageSocket.h"
+#include "platform/web/StaticFiles.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <fstream>
+#include <ifaddrs.h>
+#include <map>
+#include <netdb.h>
+
+namespace nimbrel::web {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+// A partial answer carries at most this much; the browser asks again for the rest.
+constexpr std::uint64_t kMaxRangeBytes = 4 * 1024 * 1024;
+constexpr std::size_t kHeaderLimit = 16 * 1024;
+constexpr auto kIdleTimeout = std::chrono::seconds(30);
+
+std::string_view pathOf(std::string_view target)
+{
+    return target.substr(0, target.find('?'));
+}
+
+// Boost 1.74's Beast speaks boost::string_view.
+std::string_view text(beast::string_view view)
+{
+    return { view.data(), view.size() };
+}
+beast::string_view text(std::string_view view)
+{
+    return { view.data(), view.size() };
+}
+}
+
+class HttpSession;
+
+struct RenderServer::State {
+    State(asio::io_context& context, ui::UiHub& hub, platform::RunLoop& loop, ServerOptions serverOptions)
+        : io(context)
+        , options(std::move(serverOptions))
+        , files(options.assetRoot, options.resourceRoot)
+        , channel(std::make_shared<PageChannel>(hub, loop))
+        , acceptor(context)
+        , token(options.listen.isLoopback ? std::string() : AccessPolicy::makeToken())
+    {
+    }
+
+    asio::io_context& io;
+    ServerOptions options;
+    StaticFiles files;
+    std::shared_ptr<PageChannel> channel;
+    tcp::acceptor acceptor;
+    std::string token;
+    std::optional<AccessPolicy> policy; // made once the port is known
+    std::uint16_t port { 0 };
+    bool running { false };
+    std::map<std::uint64_t, std::weak_ptr<HttpSession>> sessions; // to close them on stop()
+    std::uint64_t nextSession { 1 };
+
+    void accept(std::shared_ptr<State> const& self);
+};
+
+// One HTTP connection: reads requests one after another (keep-alive), answers each from the
+// files or refuses it, and hands an allowed /ui upgrade over to a PageSocket.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket socket, std::shared_ptr<RenderServer::State> state, std::uint64_t id)
+        : m_stream(std::move(socket))
+        , m_state(std::move(state))
+        , m_id(id)
+    {
+    }
+
+    void read()
+    {
+        m_parser.emplace();
+        m_parser->header_limit(kHeaderLimit);
+        m_stream.expires_after(kIdleTimeout);
+        http::async_read(m_stream, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
+    }
+
+    void close()
+    {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        m_stream.close();
+    }
+
+private:
+    using Request = http::request<http::empty_body>;
+
+    void onRead(beast::error_code error)
+    {
+        if (error == http::error::end_of_stream || error == beast::error::timeout
+            || error == asio::error::operation_aborted) {
+            finish();
+            return;
+        }
+        if (error) {
+            // Malformed, too large, or carrying a body (a GET or HEAD has none).
+            sendText(http::status::bad_request, "Bad request.", 11, false);
+            return;
+        }
+        handle(m_parser->release());
+    }
+
+    void handle(Request request)
+    {
+        auto const& state = *m_state;
+        std::string_view const target = text(request.target());
+        std::string_view const path = pathOf(target);
+        bool const upgrade = beast::websocket::is_upgrade(request);
+
+        auto const decision = state.policy->check({ target, text(request[http::field::host]),
+            text(request[http::field::origin]), text(request[http::field::cookie]), upgrade });
+        if (decision.kind == AccessPolicy::Decision::Kind::Refuse) {
+            // The path only: a query may hold a (wrong) token, and tokens are never logged.
+            platform::log("web: refused " + std::string(request.method_string()) + " " + std::string(path) + " ("
+                + std::to_string(decision.status) + ")");
+            sendText(static_cast<http::status>(decision.status), decision.reason, request.version(), false);
+            return;
+        }
+        if (upgrade) {
+            if (path != "/ui") {
+                sendText(http::status::not_found, "Not found.", request.version(), false);
+                return;
+            }
+            finish();
+            startPageSocket(std::move(m_stream), std::move(request), state.channel);
+            return;
+        }
+        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+            http::response<http::string_body> response { http::status::method_not_allowed, request.version() };
+            response.set(http::field::allow, "GET, HEAD");
+            response.body() = "Only GET and HEAD.";
+            respond(std::move(response), false);
+            return;
+        }
+        if (decision.kind == AccessPolicy::Decision::Kind::RedirectWithCookie) {
+            http::response<http::empty_body> response { http::status::see_other, request.version() };
+            response.set(http::field::location, decision.location);
+            response.set(http::field::set_cookie, state.policy->cookieValue());
+            response.set(http::field::cache_control, "no-store");
+            respond(std::move(response), request.keep_alive());
+            return;
+        }
+        serveFile(request, path);
+    }
+
+    void serveFile(Request const& request, std::string_view path)
+    {
+        FileLookup const file = m_state->files.resolve(path);
+        switch (file.refusal) {
+        case FileRefusal::None:
+            break;
+        case FileRefusal::BadRequest:
+            sendText(http::status::bad_request, "Bad path.", request.version(), false);
+            return;
+        case FileRefusal::Forbidden:
+            platform::log("web: refused a path outside the served folders: " + std::string(path));
+            sendText(http::status::forbidden, "Forbidden.", request.version(), false);
+            return;
+        case FileRefusal::NotFound:
+            sendText(http::status::not_found, "Not found.", request.version(), request.keep_alive());
+            return;
+        }
+
+        bool const head = request.method() == http::verb::head;
+        RangeRequest const range = parseRange(text(request[http::field::range]), file.size, kMaxRangeBytes);
+        if (range.kind == RangeRequest::Kind::Unsatisfiable) {
+            http::response<http::empty_body> response { http::status::range_not_satisfiable, request.version() };
+            response.set(http::field::content_range, "bytes */" + std::to_string(file.size));
+            decorate(response, file);
+            respond(std::move(response), request.keep_alive());
+            return;
+        }
+        if (range.kind == RangeRequest::Kind::Partial) {
+            http::response<http::string_body> response { http::status::partial_content, request.version() };
+            decorate(response, file);
+            response.set(http::field::content_range,
+                "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/"
+                    + std::to_string(file.size));
+            if (head) {
+                response.content_length(range.length());
+                respond(std::move(response), request.keep_alive(), true);
+                return;
+            }
+            std::string bytes(range.length(), '\0');
+            std::ifstream in(file.path, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(range.first));
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            if (!in) {
+                sendText(http::status::internal_server_error, "Could not read the file.", request.version(), false);
+                return;
+            }
+            response.body() = std::move(bytes);
+            respond(std::move(response), request.keep_alive());
+            return;
+        }
+        if (head) {
+            http::response<http::empty_body> response { http::status::ok, request.version() };
+            decorate(response, file);
+            response.content_length(file.size);
+            respond(std::move(response), request.keep_alive(), true);
+            return;
+        }
+        http::response<http::file_body> response { http::status::ok, request.version() };
+        beast::error_code error;
+        response.body().open(file.path.c_str(), beast::file_mode::scan, error);
+        if (error) {
+            sendText(http::status::not_found, "Not found.", request.version(), request.keep_alive());
+            return;
+        }
+        decorate(response, file);
+        respond(std::move(response), request.keep_alive());
+    }
+
+    template <typename Response> void decorate(Response& response, FileLookup const& file)
+    {
+        response.set(http::field::content_type, text(file.mimeType));
+        response.set(http::field::accept_ranges, "bytes");
+        response.set(http::field::cache_control, "no-cache");
+        addCommonHeaders(response);
+    }
+
+    template <typename Response> static void addCommonHeaders(Response& response)
+    {
+        response.set(http::field::server, "nimbrel");
+        response.set("X-Content-Type-Options", "nosniff");
+        response.set("X-Frame-Options", "SAMEORIGIN");
+        response.set("Referrer-Policy", "no-referrer");
+    }
+
+    void sendText(http::status status, std::string_view text, unsigned version, bool keepAlive)
+    {
+        http::response<http::string_body> response { status, version };
+        response.set(http::field::content_type, "text/plain; charset=utf-8");
+        response.body() = std::string(text) + "\n";
+        respond(std::move(response), keepAlive);
+    }
+
+    // Sends the response, then reads the next request or closes. `headOnly` keeps the
+    // Content-Length of a HEAD answer without a body.
+    template <typename Body> void respond(http::response<Body> response, bool keepAlive, bool headOnly = false)
+    {
+        addCommonHeaders(response);
+        response.keep_alive(keepAlive);
+        if (!headOnly)
+            response.prepare_payload();
+        auto message = std::make_shared<http::response<Body>>(std::move(response));
+        m_stream.expires_after(kIdleTimeout);
+        auto write = [self = shared_from_this(), message, keepAlive](beast::error_code error, std::size_t) {
+            if (error || !keepAlive) {
+                self->close();
+                self->finish();
+                return;
+            }
+            self->read();
+        };
+        http::async_write(m_stream, *message, write);
+    }
+
+    void finish() { m_state->sessions.erase(m_id); }
+
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::empty_body>> m_parser;
+    std::shared_ptr<RenderServer::State> m_state;
+    std::uint64_t m_id;
+};
+
+void RenderServer::State::accept(std::shared_ptr<State> const& self)
+{
+    acceptor.async_accept([weak = std::weak_ptr<State>(self)](beast::error_code error, tcp::socket socket) {
+        auto state = weak.lock();
+        if (!state || !state->running)
+            return;
+        if (!error) {
+            std::uint64_t const id = state->nextSession++;
+            auto session = std::make_shared<HttpSession>(std::move(socket), state, id);
+            state->sessions[id] = session;
+            session->read();
+        }
+        state->accept(state);
+    });
+}
+
+RenderServer::RenderServer(asio::io_context& io, ui::UiHub& hub, platform::RunLoop& loop, ServerOptions options)
+    : m_state(std::make_shared<State>(io, hub, loop, std::move(options)))
+{
+}
+
+RenderServer::~RenderServer()
+{
+    stop();
+}
+
+std::optional<std::string> RenderServer::start()
+{
+    auto& state = *m_state;
+    if (state.running)
+        return std::nullopt;
+    beast::error_code error;
+    tcp::endpoint const endpoint { asio::ip::make_address(state.options.listen.text, error), state.options.port };
+    std::string const where = state.options.listen.hostForUrl() + ":" + std::to_string(state.options.port);
+    if (error)
+        return "cannot listen on " + state.options.listen.text + ": " + error.message();
+    state.acceptor.open(endpoint.protocol(), error);
+    if (!error)
+        state.acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    if (!error)
+        state.acceptor.bind(endpoint, error);
+    if (!error)
+        state.acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        beast::error_code ignored;
+        state.acceptor.close(ignored);
+        return "cannot listen on " + where + ": " + error.message();
+    }
+    state.port = state.acceptor.local_endpoint().port();
+    state.policy.emplace(state.options.listen.isLoopback, state.token, state.port);
+    state.running = true;
+    state.accept(m_state);
+    return std::nullopt;
+}
+
+void RenderServer::stop()
+{
+    auto& state = *m_state;
+    if (!state.running)
+        return;
+    state.running = false;
+    beast::error_code ignored;
+    state.acceptor.close(ignored);
+    auto sessions = std::move(state.sessions);
+    for (auto& [id, weak] : sessions) {
+        if (auto session = weak.lock())
+            session->close();
+    }
+    state.channel->shutdown();
+}
+
+std::uint16_t RenderServer::port() const
+{
+    return m_state->port;
+}
+
+bool RenderServer::tokenRequired() const
+{
+    return !m_state->token.empty();
+}
+
+std::size_t RenderServer::pageCount() const
+{
+    return m_state->channel->pageCount();
+}
+
+std::string RenderServer::pageAddress() const
+{
+    std::string address = "http://" + m_state->options.listen.hostForUrl() + ":" + std::to_string(m_state->port) + "/";
+    if (tokenRequired())
+        address += "?token=" + m_state->token;
+    return address;
+}
+
+std::vector<std::string> RenderServer::otherPageAddresses() const
+{
+    std::vector<std::string> addresses;
+    auto const& listen = m_state->options.listen;
+    if (!listen.isUnspecified)
+        return addresses;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return addresses;
+    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr)
+            continue;
+        int const family = entry->ifa_addr->sa_family;
+        if (family != (listen.isV6 ? AF_INET6 : AF_INET))
+            continue;
+        char host[NI_MAXHOST] {};
+        socklen_t const length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        if (::getnameinfo(entry->ifa_addr, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+            continue;
+        auto const parsed = ListenAddress::parse(host);
+        if (!parsed || parsed->isLoopback || std::string_view(host).find('%') != std::string_view::npos)
+            continue;
+        std::string address = "http://" + parsed->hostForUrl() + ":" + std::to_string(m_state->port) + "/";
+        if (tokenRequired())
+            address += "?token=" + m_state->token;
+        addresses.push_back(std::move(address));
+    }
+    ::freeifaddrs(list);
+    return addresses;
+}
+
+std::filesystem::path findPageAssets(std::filesystem::path const& executableDirectory)
+{
+    std::error_code error;
+    for (auto const& candidate :
+        { executableDirectory / ".." / "web", executableDirectory / ".." / "share" / "nimbrel" / "web" }) {
+        if (std::filesystem::is_regular_file(candidate / "index.html", error))
+            return candidate.lexically_normal();
+    }
+    return {};
+}
+
+}
