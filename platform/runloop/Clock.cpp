@@ -1,5 +1,6 @@
 #include "platform/runloop/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace nimbrel::platform {
@@ -10,9 +11,15 @@ static double steadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-SteadyClock::SteadyClock() : m_origin(steadySeconds()) { }
+SteadyClock::SteadyClock()
+    : m_origin(steadySeconds())
+{
+}
 
-double SteadyClock::now() const { return steadySeconds() - m_origin; }
+double SteadyClock::now() const
+{
+    return steadySeconds() - m_origin;
+}
 
 void ManualClock::detach(ClockDriven* driven)
 {
@@ -22,22 +29,24 @@ void ManualClock::detach(ClockDriven* driven)
 
 void ManualClock::advance(double seconds)
 {
-    double const target = m_now + (seconds > 0 ? seconds : 0);
+    Ticks const target = m_now + std::max<Ticks>(toTicks(seconds), 0);
     if (!m_driven) {
         m_now = target;
         return;
     }
     // Posted work first, at the present time.
     m_driven->runTurn();
-    while (auto next = m_driven->nextFireDate()) {
-        if (*next > target)
+    while (auto due = m_driven->nextFireTicks()) {
+        if (*due > target)
             break;
-        if (*next > m_now)
-            m_now = *next;
+        // A timer already overdue (it waited out a Tracking spell) fires at the present time.
+        m_now = std::max(m_now, *due);
         m_driven->runTurn();
     }
-    m_now = target;
-    m_driven->runTurn();
+    if (m_now != target) {
+        m_now = target;
+        m_driven->runTurn();
+    }
 }
 
 }

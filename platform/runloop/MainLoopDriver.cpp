@@ -4,6 +4,7 @@
 
 #include "platform/runloop/MainLoopDriver.h"
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -12,7 +13,12 @@
 namespace nimbrel::platform {
 
 struct MainLoopDriver::State : std::enable_shared_from_this<State> {
-    State(boost::asio::io_context& context, RunLoop& runLoop) : io(context), loop(runLoop), timer(context) { }
+    State(boost::asio::io_context& context, RunLoop& runLoop)
+        : io(context)
+        , loop(runLoop)
+        , timer(context)
+    {
+    }
 
     boost::asio::io_context& io;
     RunLoop& loop;
@@ -34,8 +40,9 @@ struct MainLoopDriver::State : std::enable_shared_from_this<State> {
         if (!next)
             return;
         double const delay = std::max(0.0, *next - loop.now());
-        timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(delay)));
+        // Rounded up: waking a nanosecond early would find nothing due and spin once more.
+        timer.expires_after(
+            std::chrono::ceil<std::chrono::steady_clock::duration>(std::chrono::duration<double>(delay)));
         timer.async_wait([weak = weak_from_this()](boost::system::error_code const& error) {
             if (error)
                 return;
@@ -64,6 +71,9 @@ MainLoopDriver::~MainLoopDriver()
     m_state->timer.cancel();
 }
 
-void MainLoopDriver::turn() { m_state->turn(); }
+void MainLoopDriver::turn()
+{
+    m_state->turn();
+}
 
 }

@@ -1,19 +1,37 @@
 #include "platform/runloop/RunLoop.h"
 
-#include <cmath>
+#include <algorithm>
+#include <utility>
 
 namespace nimbrel::platform {
 
-RunLoop::RunLoop(Clock& clock) : m_clock(clock) { m_clock.attach(this); }
+struct RunLoop::Hooks {
+    struct Hook {
+        std::uint64_t id;
+        std::function<void()> run;
+    };
+    std::vector<Hook> list;
+    std::uint64_t nextId { 1 };
+};
 
-RunLoop::~RunLoop() { m_clock.detach(this); }
+RunLoop::RunLoop(Clock& clock)
+    : m_clock(clock)
+    , m_hooks(std::make_shared<Hooks>())
+{
+    m_clock.attach(this);
+}
+
+RunLoop::~RunLoop()
+{
+    m_clock.detach(this);
+}
 
 void RunLoop::add(std::shared_ptr<Timer> const& timer, RunLoopMode mode)
 {
     if (!timer || !timer->isValid())
         return;
     timer->m_mode = mode;
-    schedule(timer, now() + timer->interval());
+    schedule(timer, m_clock.nowTicks() + timer->intervalTicks());
 }
 
 std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Timer::Action action, RunLoopMode mode)
@@ -28,13 +46,26 @@ void RunLoop::performAfter(double delay, std::function<void()> action)
     scheduleTimer(delay, false, [action = std::move(action)](Timer&) { action(); });
 }
 
-void RunLoop::schedule(std::shared_ptr<Timer> const& timer, double fireDate)
+void RunLoop::schedule(std::shared_ptr<Timer> const& timer, Ticks fireDate)
 {
     // A rescheduled timer gets a new sequence number; its old entry goes stale and is skipped.
-    timer->m_scheduled = true;
     timer->m_fireDate = fireDate;
     timer->m_sequence = m_nextSequence++;
     m_timers.insert(Entry { fireDate, timer->m_sequence, timer });
+    // The driver re-arms after every turn; a timer added outside a turn must wake it.
+    if (!m_inTurn)
+        wake();
+}
+
+void RunLoop::wake()
+{
+    std::function<void()> wakeup;
+    {
+        std::lock_guard lock(m_postedMutex);
+        wakeup = m_wakeup;
+    }
+    if (wakeup)
+        wakeup();
 }
 
 void RunLoop::post(std::function<void()> work)
@@ -55,6 +86,15 @@ void RunLoop::setWakeup(std::function<void()> wakeup)
     m_wakeup = std::move(wakeup);
 }
 
+void RunLoop::setMode(RunLoopMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    // Timers that waited are due now; the driver's timer was armed for the other mode.
+    wake();
+}
+
 bool RunLoop::mayRun(Timer const& timer) const
 {
     return timer.m_mode == RunLoopMode::Common || timer.m_mode == m_mode;
@@ -65,26 +105,40 @@ bool RunLoop::isCurrent(Entry const& entry) const
     return entry.timer->isValid() && entry.timer->m_sequence == entry.sequence;
 }
 
+std::set<RunLoop::Entry>::iterator RunLoop::firstRunnable()
+{
+    // Stale entries (invalidated or rescheduled timers) are dropped on the way.
+    auto it = m_timers.begin();
+    while (it != m_timers.end()) {
+        if (!isCurrent(*it))
+            it = m_timers.erase(it);
+        else if (!mayRun(*it->timer))
+            ++it;
+        else
+            break;
+    }
+    return it;
+}
+
+std::optional<Ticks> RunLoop::nextFireTicks()
+{
+    auto it = firstRunnable();
+    if (it == m_timers.end())
+        return std::nullopt;
+    return it->fireDate;
+}
+
 std::optional<double> RunLoop::nextFireDate()
 {
-    for (auto it = m_timers.begin(); it != m_timers.end();) {
-        if (!isCurrent(*it)) {
-            it = m_timers.erase(it);
-            continue;
-        }
-        if (mayRun(*it->timer))
-            return it->fireDate;
-        ++it;
-    }
+    if (auto ticks = nextFireTicks())
+        return toSeconds(*ticks);
     return std::nullopt;
 }
 
 std::size_t RunLoop::scheduledCount() const
 {
-    std::size_t count = 0;
-    for (auto const& entry : m_timers)
-        count += isCurrent(entry) ? 1 : 0;
-    return count;
+    return static_cast<std::size_t>(
+        std::count_if(m_timers.begin(), m_timers.end(), [this](Entry const& entry) { return isCurrent(entry); }));
 }
 
 void RunLoop::runTurn()
@@ -112,30 +166,22 @@ void RunLoop::runPosted()
 
 void RunLoop::runDueTimers()
 {
-    // Only timers due now run in this turn; ones they schedule for now run in the same turn.
-    double const time = now();
+    // Timers due now run in fire-date order; ones they schedule for now run in the same turn.
+    Ticks const time = m_clock.nowTicks();
     for (;;) {
-        auto it = m_timers.begin();
-        while (it != m_timers.end() && (!isCurrent(*it) || !mayRun(*it->timer))) {
-            if (!isCurrent(*it))
-                it = m_timers.erase(it);
-            else
-                ++it;
-        }
+        auto it = firstRunnable();
         if (it == m_timers.end() || it->fireDate > time)
             return;
         auto timer = it->timer;
+        Ticks const fireDate = it->fireDate;
         m_timers.erase(it);
-        timer->m_scheduled = false;
         if (timer->repeats()) {
-            // One fire for every missed interval; the next date stays on the original cadence.
-            double next = timer->m_fireDate + timer->interval();
-            if (timer->interval() <= 0)
-                next = time + 1e-3;
-            else if (next <= time)
-                next += std::ceil((time - next) / timer->interval() + 1e-9) * timer->interval();
+            // One fire for all the intervals missed (while the loop was in another mode, or
+            // the process was busy); the next date stays on the original cadence.
+            Ticks const interval = timer->intervalTicks();
+            Ticks next = fireDate + interval;
             if (next <= time)
-                next += timer->interval();
+                next = fireDate + ((time - fireDate) / interval + 1) * interval;
             schedule(timer, next);
         }
         timer->fire();
@@ -144,53 +190,56 @@ void RunLoop::runDueTimers()
 
 void RunLoop::runHooks()
 {
-    // Copy the ids first: a hook may add or remove hooks.
+    // Hold the list alive and walk it by id: a hook may add or remove hooks, or drop the loop's
+    // last user. Hooks added during this walk run from the next turn.
+    auto hooks = m_hooks;
     std::vector<std::uint64_t> ids;
-    ids.reserve(m_hooks.size());
-    for (auto const& hook : m_hooks)
+    ids.reserve(hooks->list.size());
+    for (auto const& hook : hooks->list)
         ids.push_back(hook.id);
     for (auto id : ids) {
-        for (auto& hook : m_hooks) {
-            if (hook.id == id) {
-                auto run = hook.run;
-                run();
-                break;
-            }
-        }
+        auto found = std::find_if(
+            hooks->list.begin(), hooks->list.end(), [id](Hooks::Hook const& hook) { return hook.id == id; });
+        if (found == hooks->list.end())
+            continue;
+        auto run = found->run;
+        run();
     }
 }
 
 RunLoop::HookHandle RunLoop::addEndOfTurnHook(std::function<void()> hook)
 {
-    auto id = m_nextHookId++;
-    m_hooks.push_back(Hook { id, std::move(hook) });
-    return HookHandle(this, id);
+    auto id = m_hooks->nextId++;
+    m_hooks->list.push_back(Hooks::Hook { id, std::move(hook) });
+    return HookHandle(m_hooks, id);
 }
 
-RunLoop::HookHandle::HookHandle(HookHandle&& other) noexcept : m_loop(other.m_loop), m_id(other.m_id)
+RunLoop::HookHandle::HookHandle(HookHandle&& other) noexcept
+    : m_hooks(std::exchange(other.m_hooks, {}))
+    , m_id(other.m_id)
 {
-    other.m_loop = nullptr;
 }
 
 RunLoop::HookHandle& RunLoop::HookHandle::operator=(HookHandle&& other) noexcept
 {
     if (this != &other) {
         release();
-        m_loop = other.m_loop;
+        m_hooks = std::exchange(other.m_hooks, {});
         m_id = other.m_id;
-        other.m_loop = nullptr;
     }
     return *this;
 }
 
-RunLoop::HookHandle::~HookHandle() { release(); }
+RunLoop::HookHandle::~HookHandle()
+{
+    release();
+}
 
 void RunLoop::HookHandle::release()
 {
-    if (!m_loop)
-        return;
-    std::erase_if(m_loop->m_hooks, [id = m_id](Hook const& hook) { return hook.id == id; });
-    m_loop = nullptr;
+    if (auto hooks = m_hooks.lock())
+        std::erase_if(hooks->list, [id = m_id](Hooks::Hook const& hook) { return hook.id == id; });
+    m_hooks.reset();
 }
 
 }

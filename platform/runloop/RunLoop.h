@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,8 +36,8 @@ public:
     // timer that is already scheduled reschedules it; an invalid timer is ignored.
     void add(std::shared_ptr<Timer> const& timer, RunLoopMode mode = RunLoopMode::Default);
     // Creates and adds a timer at once.
-    std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats, Timer::Action action,
-        RunLoopMode mode = RunLoopMode::Default);
+    std::shared_ptr<Timer> scheduleTimer(
+        double interval, bool repeats, Timer::Action action, RunLoopMode mode = RunLoopMode::Default);
     // A one-shot call after the delay in the default mode. It cannot be cancelled.
     void performAfter(double delay, std::function<void()> action);
 
@@ -45,10 +46,15 @@ public:
     // Called (from any thread) when work is posted, so the driver can wake up.
     void setWakeup(std::function<void()> wakeup);
 
-    void setMode(RunLoopMode mode) { m_mode = mode; }
+    // Switching back to Default wakes the driver so that waiting timers fire at its next turn
+    // (on the manual clock: at the next advance, even advance(0)).
+    void setMode(RunLoopMode mode);
     RunLoopMode mode() const { return m_mode; }
 
-    // Hooks run at the end of every turn in the order added, until their handle is destroyed.
+    struct Hooks;
+    // Hooks run at the end of every turn in the order added, until their handle is destroyed
+    // (a hook may drop its own handle or add hooks; added ones run from the next turn). A handle
+    // may outlive its loop.
     class HookHandle {
     public:
         HookHandle() = default;
@@ -58,15 +64,23 @@ public:
 
     private:
         friend class RunLoop;
-        HookHandle(RunLoop* loop, std::uint64_t id) : m_loop(loop), m_id(id) { }
+        HookHandle(std::weak_ptr<Hooks> hooks, std::uint64_t id)
+            : m_hooks(std::move(hooks))
+            , m_id(id)
+        {
+        }
         void release();
-        RunLoop* m_loop { nullptr };
+        std::weak_ptr<Hooks> m_hooks;
         std::uint64_t m_id { 0 };
     };
     [[nodiscard]] HookHandle addEndOfTurnHook(std::function<void()> hook);
 
+    // The earliest fire date of a timer that may run in the present mode (the driver arms its
+    // timer for it); overdue timers report their original date.
+    std::optional<double> nextFireDate();
+
     // ClockDriven
-    std::optional<double> nextFireDate() override;
+    std::optional<Ticks> nextFireTicks() override;
     void runTurn() override;
 
     // Number of valid scheduled timers (for tests and diagnostics).
@@ -74,7 +88,7 @@ public:
 
 private:
     struct Entry {
-        double fireDate;
+        Ticks fireDate;
         std::uint64_t sequence;
         std::shared_ptr<Timer> timer;
         bool operator<(Entry const& other) const
@@ -85,7 +99,9 @@ private:
 
     bool mayRun(Timer const& timer) const;
     bool isCurrent(Entry const& entry) const;
-    void schedule(std::shared_ptr<Timer> const& timer, double fireDate);
+    void schedule(std::shared_ptr<Timer> const& timer, Ticks fireDate);
+    std::set<Entry>::iterator firstRunnable();
+    void wake();
     void runPosted();
     void runDueTimers();
     void runHooks();
@@ -99,12 +115,7 @@ private:
     std::vector<std::function<void()>> m_posted;
     std::function<void()> m_wakeup;
 
-    struct Hook {
-        std::uint64_t id;
-        std::function<void()> run;
-    };
-    std::vector<Hook> m_hooks;
-    std::uint64_t m_nextHookId { 1 };
+    std::shared_ptr<Hooks> m_hooks;
     bool m_inTurn { false };
 };
 

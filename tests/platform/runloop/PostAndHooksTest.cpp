@@ -1,0 +1,112 @@
+#include <atomic>
+#include <gmock/gmock.h>
+#include <thread>
+
+#include "RunLoopFixture.h"
+
+namespace nimbrel::platform::testing {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST_F(RunLoopTest, WorkPostedFromOtherThreadsRunsOnTheLoopThreadInOrder)
+{
+    constexpr int threadCount = 4;
+    constexpr int postsPerThread = 500;
+    std::atomic<int> wakeups { 0 };
+    loop.setWakeup([&] { ++wakeups; });
+
+    std::vector<std::vector<int>> seen(threadCount);
+    bool allOnLoopThread = true;
+    auto const loopThread = std::this_thread::get_id();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < postsPerThread; ++i) {
+                loop.post([&, t, i] {
+                    allOnLoopThread = allOnLoopThread && std::this_thread::get_id() == loopThread;
+                    seen[t].push_back(i);
+                });
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wakeups, threadCount * postsPerThread);
+    EXPECT_THAT(seen[0], IsEmpty()); // nothing runs until the loop turns
+
+    clock.advance(0);
+
+    EXPECT_TRUE(allOnLoopThread);
+    for (auto const& fromOneThread : seen) {
+        ASSERT_EQ(fromOneThread.size(), static_cast<std::size_t>(postsPerThread));
+        EXPECT_TRUE(std::is_sorted(fromOneThread.begin(), fromOneThread.end()));
+    }
+    loop.setWakeup(nullptr);
+}
+
+TEST_F(RunLoopTest, PostedWorkRunsBeforeTheTimersOfItsTurn)
+{
+    loop.scheduleTimer(1.0, false, recorder("timer"));
+    clock.advance(0.5);
+    loop.post([this] {
+        record("posted");
+        loop.post([this] { record("posted by posted work"); });
+    });
+
+    clock.advance(0.5);
+
+    // The turn at 0.5 runs the posted work; what it posts waits for the next turn (the one at 1).
+    EXPECT_THAT(events, ElementsAre("posted@0.5", "posted by posted work@1", "timer@1"));
+}
+
+TEST_F(RunLoopTest, EndOfTurnHooksRunAfterTheTurnsWorkInTheOrderAdded)
+{
+    auto first = loop.addEndOfTurnHook([this] { record("hook 1"); });
+    auto second = loop.addEndOfTurnHook([this] { record("hook 2"); });
+    loop.scheduleTimer(1.0, false, recorder("a"));
+    loop.scheduleTimer(1.0, false, recorder("b"));
+
+    clock.advance(1.0);
+
+    // A turn at the start of the advance, then one at 1.0: both timers, then the hooks. The
+    // advance ends at 1.0, so it needs no closing turn.
+    EXPECT_THAT(events, ElementsAre("hook 1@0", "hook 2@0", "a@1", "b@1", "hook 1@1", "hook 2@1"));
+}
+
+TEST_F(RunLoopTest, AHookStopsWhenItsHandleGoesEvenFromInsideAHook)
+{
+    std::optional<RunLoop::HookHandle> dropped;
+    RunLoop::HookHandle later;
+    bool added = false;
+    auto dropper = loop.addEndOfTurnHook([&] {
+        record("dropper");
+        dropped.reset();
+        if (!added) {
+            added = true;
+            later = loop.addEndOfTurnHook([this] { record("added"); });
+        }
+    });
+    dropped = loop.addEndOfTurnHook([this] { record("dropped"); });
+
+    loop.runTurn();
+    EXPECT_THAT(events, ElementsAre("dropper@0"));
+
+    events.clear();
+    loop.runTurn();
+    EXPECT_THAT(events, ElementsAre("dropper@0", "added@0"));
+}
+
+TEST(RunLoopHooks, AHandleMayOutliveItsLoop)
+{
+    ManualClock clock;
+    RunLoop::HookHandle handle;
+    {
+        RunLoop loop(clock);
+        handle = loop.addEndOfTurnHook([] {});
+    }
+    handle = {}; // must not touch the destroyed loop (AddressSanitizer checks)
+    clock.advance(1.0);
+}
+
+}
