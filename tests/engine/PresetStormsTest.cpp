@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "engine/StormFixtures.h"
+#include "settings/SettingsKeys.h"
+
+namespace nimbrel::testing {
+namespace {
+
+namespace keys = settings::keys;
+using platform::AudioPlayer;
+
+class PresetStormsTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine.launch(); }
+    LogCapture log;
+    Engine engine;
+};
+
+TEST_F(PresetStormsTest, EachKindStartsItsBedElementAndThunder)
+{
+    struct Case {
+        int kind;
+        std::vector<AudioPlayer (AppDelegate::*)() const> playing;
+        std::size_t claps; // 0: no thunder schedule
+    };
+    std::vector<Case> const cases {
+        { 1, { &AppDelegate::rainPlayer1 }, 20 },
+        { 2, { &AppDelegate::rainPlayer2, &AppDelegate::elementPlayer1 }, 5 },
+        { 3, { &AppDelegate::rainPlayer3 }, 50 },
+        { 4, { &AppDelegate::rainPlayer6 }, 0 },
+    };
+    std::vector<AudioPlayer (AppDelegate::*)() const> const all { &AppDelegate::rainPlayer1, &AppDelegate::rainPlayer2,
+        &AppDelegate::rainPlayer3, &AppDelegate::rainPlayer4, &AppDelegate::rainPlayer5, &AppDelegate::rainPlayer6,
+        &AppDelegate::elementPlayer1, &AppDelegate::elementPlayer2, &AppDelegate::elementPlayer3,
+        &AppDelegate::sleepPlayer, &AppDelegate::relaxPlayer, &AppDelegate::studyPlayer };
+    for (auto const& c : cases) {
+        LogCapture lines;
+        Engine e;
+        e.launch();
+        e.pick(c.kind);
+        for (auto getter : all) {
+            bool const expected = std::find(c.playing.begin(), c.playing.end(), getter) != c.playing.end();
+            EXPECT_EQ(((*e).*getter)().isPlaying(), expected) << "kind " << c.kind;
+        }
+        e.advance(3);
+        for (auto getter : c.playing)
+            EXPECT_NEAR(((*e).*getter)().volume(), 0.9f, 1e-5) << "kind " << c.kind;
+        EXPECT_EQ(lines.count("int vol = 0.900000"), 1);
+        EXPECT_EQ(lines.count("in this loop"), static_cast<int>(c.playing.size()));
+        EXPECT_EQ(lines.count("rolling storm"), c.kind == 4 ? 1 : 0);
+        bool const thunder = e->thunderTimer() && e->thunderTimer()->isValid();
+        EXPECT_EQ(thunder, c.claps > 0) << "kind " << c.kind;
+        if (thunder) {
+            EXPECT_EQ(e->thisRandomNumberSet.size(), c.claps) << "kind " << c.kind;
+        }
+        EXPECT_EQ(e->rainPlayer5().numberOfLoops(), -1);
+    }
+}
+
+TEST_F(PresetStormsTest, SwitchingKindsCrossFadesTheBedsAndRestartsThunder)
+{
+    engine.pick(1);
+    engine.advance(100);
+    ASSERT_GT(engine->i, 50);
+    engine.pick(3);
+    EXPECT_EQ(engine->i, 0);
+    EXPECT_EQ(engine->thisRandomNumberSet.size(), 50u);
+    engine.advance(1.5);
+    EXPECT_NEAR(engine->rainPlayer1().volume(), 0.45f, 1e-4);
+    EXPECT_NEAR(engine->rainPlayer3().volume(), 0.45f, 1e-4);
+    EXPECT_EQ(engine->i, 1);
+    engine.advance(2.0);
+    EXPECT_FALSE(engine->rainPlayer1().isPlaying());
+    EXPECT_NEAR(engine->rainPlayer3().volume(), 0.9f, 1e-5);
+}
+
+TEST_F(PresetStormsTest, AKindOutsideOneToFiveOnlyEndsTheThunder)
+{
+    for (int kind : { 0, 6, -1, 99 }) {
+        Engine e;
+        e.launch();
+        e.pick(2);
+        e.advance(10);
+        e->playPresetStorm(kind, 5);
+        EXPECT_FALSE(e->thunderTimer()->isValid()) << kind;
+        EXPECT_TRUE(e->rainPlayer2().isPlaying()) << kind;
+        EXPECT_TRUE(e->elementPlayer1().isPlaying()) << kind;
+        e.advance(10);
+        EXPECT_NEAR(e->rainPlayer2().volume(), 0.9f, 1e-5) << kind;
+    }
+}
+
+TEST_F(PresetStormsTest, MoodPadsFadeInOver4SecondsFromSilence)
+{
+    struct Case {
+        int code;
+        AudioPlayer (AppDelegate::*pad)() const;
+        float target;
+    };
+    for (auto const& c : { Case { 6, &AppDelegate::sleepPlayer, 0.6f }, Case { 7, &AppDelegate::relaxPlayer, 0.6f },
+             Case { 8, &AppDelegate::studyPlayer, 0.8f } }) {
+        Engine e;
+        e.launch();
+        AudioPlayer pad = ((*e).*c.pad)();
+        e->addElementsToStorm(c.code);
+        EXPECT_TRUE(pad.isPlaying());
+        EXPECT_EQ(pad.numberOfLoops(), -1);
+        e.advance(2);
+        EXPECT_NEAR(pad.volume(), c.target / 2, 1e-4);
+        e.advance(2);
+        EXPECT_NEAR(pad.volume(), c.target, 1e-5);
+        // Again while it plays: it drops to silence and fades in again, keeping its place.
+        double const position = pad.currentTime();
+        e->addElementsToStorm(c.code);
+        EXPECT_FLOAT_EQ(pad.volume(), 0.0f);
+        EXPECT_NEAR(pad.currentTime(), position, 1e-6);
+        e.advance(4);
+        EXPECT_NEAR(pad.volume(), c.target, 1e-5);
+    }
+    // Codes 4, 5 and others do nothing.
+    for (int code : { 4, 5, 9, 0, -3 }) {
+        Engine e;
+        e.launch();
+        e->addElementsToStorm(code);
+        EXPECT_FALSE(e->thunderTimer()) << code;
+        EXPECT_FALSE(e->sleepPlayer().isPlaying() || e->relaxPlayer().isPlaying() || e->studyPlayer().isPlaying());
+    }
+}
+
+TEST_F(PresetStormsTest, AddThunderSizesByIntensity)
+{
+    struct Case {
+        int code;
+        int minClaps;
+        int maxClaps; // -1: no schedule
+    };
+    for (auto const& c : { Case { 0, 5, 5 }, Case { 1, 5, 5 }, Case { 2, 20, 20 }, Case { 3, 1, 49 },
+             Case { 4, 50, 50 }, Case { 5, 0, -1 }, Case { -1, 0, -1 } }) {
+        for (int draw = 0; draw < (c.code == 3 ? 200 : 1); ++draw) {
+            engine->setThunderTimer(nullptr);
+            engine->addThunder(c.code);
+            if (c.maxClaps < 0) {
+                EXPECT_FALSE(engine->thunderTimer()) << c.code;
+                continue;
+            }
+            ASSERT_TRUE(engine->thunderTimer()) << c.code;
+            auto const size = static_cast<int>(engine->thisRandomNumberSet.size());
+            EXPECT_GE(size, c.minClaps) << c.code;
+            EXPECT_LE(size, c.maxClaps) << c.code;
+            engine->thunderTimer()->invalidate();
+        }
+    }
+}
+
+TEST_F(PresetStormsTest, HeavyRainAddinSwellsInOnceAndRecedesOnce)
+{
+    engine->randomStormAddin(0);
+    EXPECT_FALSE(engine->randomStormPart());
+    EXPECT_FALSE(engine->rainPlayer3().isPlaying());
+
+    auto heavy = engine->rainPlayer3();
+    engine->randomStormAddin(1);
+    EXPECT_FALSE(engine->randomStormPart()->isValid()); // fired by hand, once
+    EXPECT_TRUE(heavy.isPlaying());
+    EXPECT_FLOAT_EQ(heavy.volume(), 0.0f);
+    engine.advance(5);
+    EXPECT_NEAR(heavy.volume(), 0.3f, 1e-4);
+    engine.advance(5);
+    EXPECT_NEAR(heavy.volume(), 0.6f, 1e-5);
+    engine.advanceTo(249.99);
+    EXPECT_NEAR(heavy.volume(), 0.6f, 1e-5);
+    engine.advanceTo(265);
+    EXPECT_NEAR(heavy.volume(), 0.4f, 1e-4);
+    engine.advanceTo(280);
+    EXPECT_NEAR(heavy.volume(), 0.2f, 1e-5);
+    engine.advanceTo(2000);
+    EXPECT_NEAR(heavy.volume(), 0.2f, 1e-5);
+
+    // While it plays, a new add-in drops it to silence and swells again; stopAll calls off the
+    // recede.
+    engine->randomStormAddin(1);
+    EXPECT_FLOAT_EQ(heavy.volume(), 0.0f);
+    engine.advance(10);
+    engine->stopAll();
+    engine.advance(300);
+    EXPECT_FALSE(heavy.isPlaying());
+    EXPECT_FLOAT_EQ(heavy.volume(), 0.8f);
+}
+
+}
+}

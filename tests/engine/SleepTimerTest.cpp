@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "engine/StormFixtures.h"
+#include "settings/EngineSettings.h"
+#include "settings/SettingsKeys.h"
+
+namespace nimbrel::testing {
+namespace {
+
+namespace keys = settings::keys;
+namespace fs = std::filesystem;
+
+void arm(Engine& e, std::int64_t seconds)
+{
+    e.store.setBool(true, keys::timerInOperation);
+    e.store.setInteger(seconds, keys::sleepTiming);
+    e->startThisTimer();
+}
+
+TEST(SleepTimerTest, TheStopFallsDueSecondsAfterStartingStopsSoundThenClearsTheFlag)
+{
+    Engine e;
+    e.launch();
+    e.pick(1);
+    // The screen observes the flag: by the time it hears of it, the sound has been told to stop.
+    bool rainWasFadingWhenNotified = false;
+    auto observation = e.store.observe(std::string(keys::timerInOperation.name), [&](std::string_view) {
+        rainWasFadingWhenNotified = !e->thunderTimer()->isValid() && e->rainPlayer1().targetVolume() == 0.0f;
+    });
+    e.advance(5); // the picker moved earlier; the countdown starts with startThisTimer
+    arm(e, 60);
+    EXPECT_DOUBLE_EQ(e.store.floatForKey(keys::sleepTimerDueAt), e.wallOrigin + 65);
+    e.advanceTo(64.999);
+    EXPECT_TRUE(e.store.boolForKey(keys::timerInOperation));
+    EXPECT_TRUE(e->thunderTimer()->isValid());
+    e.advanceTo(65);
+    EXPECT_FALSE(e.store.boolForKey(keys::timerInOperation));
+    EXPECT_TRUE(rainWasFadingWhenNotified);
+    EXPECT_FALSE(e.store.hasKey(keys::sleepTiming));
+    EXPECT_FALSE(e.store.hasKey(keys::sleepTimerDueAt));
+    EXPECT_FALSE(e->stopAudioTimer()->isValid());
+    e.advance(3.5);
+    EXPECT_FALSE(e->rainPlayer1().isPlaying());
+}
+
+TEST(SleepTimerTest, StartingAgainReplacesThePendingStop)
+{
+    Engine e;
+    e.launch();
+    e.pick(3);
+    arm(e, 60);
+    e.advanceTo(10);
+    e.store.setInteger(100, keys::sleepTiming); // the value at the second call counts
+    e->startThisTimer();
+    e.advanceTo(100);
+    EXPECT_TRUE(e.store.boolForKey(keys::timerInOperation));
+    EXPECT_TRUE(e->rainPlayer3().isPlaying());
+    e.advanceTo(110);
+    EXPECT_FALSE(e.store.boolForKey(keys::timerInOperation));
+}
+
+TEST(SleepTimerTest, FlagOffOrSpanBelowOneArmsNothing)
+{
+    struct Case {
+        bool flag;
+        std::int64_t seconds;
+    };
+    for (auto const& c : { Case { false, 60 }, Case { true, 0 }, Case { true, -5 } }) {
+        Engine e;
+        e.launch();
+        e.pick(1);
+        arm(e, 30); // an earlier stop is pending
+        e.store.setBool(c.flag, keys::timerInOperation);
+        e.store.setInteger(c.seconds, keys::sleepTiming);
+        e->startThisTimer();
+        EXPECT_FALSE(e->stopAudioTimer()->isValid());
+        EXPECT_FALSE(e.store.hasKey(keys::sleepTimerDueAt));
+        e.advanceTo(200);
+        EXPECT_EQ(e.store.boolForKey(keys::timerInOperation), c.flag); // a YES stays YES
+        EXPECT_TRUE(e->rainPlayer1().isPlaying());
+    }
+}
+
+TEST(SleepTimerTest, KillTimerCancelsClearsAndWritesThrough)
+{
+    fs::path const dir = fs::temp_directory_path() / ("nimbrel-sleep-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto const file = dir / "settings.json";
+    for (bool pending : { true, false }) {
+        {
+            platform::SettingsStore store(file);
+            Engine e(FixtureBank::directory(), 1, &store);
+            e.launch();
+            e.pick(2);
+            store.setBool(true, keys::timerInOperation);
+            store.setInteger(30, keys::sleepTiming);
+            if (pending)
+                e->startThisTimer();
+            e->killTimer();
+            platform::SettingsStore reopened(file); // synchronised: on disk already
+            EXPECT_FALSE(reopened.boolForKey(keys::timerInOperation));
+            EXPECT_FALSE(reopened.hasKey(keys::sleepTiming));
+            EXPECT_FALSE(reopened.hasKey(keys::sleepTimerDueAt));
+            e.advanceTo(100);
+            EXPECT_TRUE(e->rainPlayer2().isPlaying());
+        }
+        fs::remove(file);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(SleepTimerTest, ARestartWhileArmedCountsDownTheTimeLeft)
+{
+    struct Case {
+        char const* name;
+        bool flag;
+        std::optional<double> dueIn; // seconds after the relaunch; none: no due time stored
+        std::optional<double> firesAt;
+    };
+    for (auto const& c :
+        { Case { "due ahead", true, 100, 100 }, Case { "due passed", true, -5, std::nullopt },
+            Case { "no due time", true, std::nullopt, std::nullopt }, Case { "flag off", false, 100, std::nullopt } }) {
+        platform::SettingsStore store;
+        Engine e(FixtureBank::directory(), 1, &store);
+        store.setBool(c.flag, keys::timerInOperation);
+        store.setInteger(600, keys::sleepTiming);
+        if (c.dueIn)
+            store.setFloat(e.wallOrigin + *c.dueIn, keys::sleepTimerDueAt);
+        e.launch();
+        if (c.firesAt) {
+            e.pick(1);
+            e.advanceTo(*c.firesAt - 0.001);
+            EXPECT_TRUE(store.boolForKey(keys::timerInOperation)) << c.name;
+            e.advanceTo(*c.firesAt);
+            EXPECT_FALSE(store.boolForKey(keys::timerInOperation)) << c.name;
+            EXPECT_FALSE(store.hasKey(keys::sleepTiming)) << c.name;
+            e.advance(3.5);
+            EXPECT_FALSE(e->rainPlayer1().isPlaying()) << c.name;
+        } else {
+            EXPECT_FALSE(store.boolForKey(keys::timerInOperation)) << c.name;
+            EXPECT_EQ(store.hasKey(keys::sleepTiming), !c.flag) << c.name;
+            EXPECT_FALSE(store.hasKey(keys::sleepTimerDueAt)) << c.name;
+            EXPECT_FALSE(e->stopAudioTimer() && e->stopAudioTimer()->isValid()) << c.name;
+        }
+    }
+}
+
+TEST(SleepTimerTest, TheStopWaitsWhileTheLoopTracks)
+{
+    Engine e;
+    e.launch();
+    e.pick(1);
+    arm(e, 30);
+    e.advanceTo(29);
+    e.loop.setMode(platform::RunLoopMode::Tracking);
+    e.advanceTo(40);
+    EXPECT_TRUE(e.store.boolForKey(keys::timerInOperation));
+    e.loop.setMode(platform::RunLoopMode::Default);
+    e.advance(0);
+    EXPECT_FALSE(e.store.boolForKey(keys::timerInOperation));
+}
+
+}
+}

@@ -1,0 +1,136 @@
+#include "engine/StormFixtures.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+#include "app/StormOptions.h"
+#include "platform/log/Log.h"
+
+namespace nimbrel::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, double> const& toneFrequencies()
+{
+    static std::map<std::string, double> const frequencies {
+        { "summer.m4a", 440 },
+        { "spring.m4a", 550 },
+        { "heavy.m4a", 660 },
+        { "forrest_master.m4a", 770 },
+        { "super_1.m4a", 880 },
+        { "rolling.m4a", 990 },
+        { "custom1.m4a", 1100 },
+        { "elements_3.m4a", 1210 },
+        { "pad5.m4a", 1320 },
+        { "pad4.m4a", 1430 },
+        { "pad1.m4a", 1540 },
+        { "birds.m4a", FixtureBank::birdFrequency },
+        { "thunder.m4a", FixtureBank::thunderFrequency },
+    };
+    return frequencies;
+}
+
+void run(std::string const& command)
+{
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "fixture command failed: %s\n", command.c_str());
+        std::abort();
+    }
+}
+
+fs::path makeBank()
+{
+    fs::path const dir = fs::temp_directory_path() / ("nimbrel-engine-bank-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string const ffmpeg = "ffmpeg -nostdin -v error -y ";
+    for (auto const& [name, frequency] : toneFrequencies()) {
+        std::string const tone = "0.25*sin(2*PI*" + std::to_string(frequency) + "*t)";
+        run(ffmpeg + "-f lavfi -i \"aevalsrc=" + tone + "|" + tone + ":s=48000:d=2\" -c:a aac -b:a 96k \""
+            + (dir / name).string() + "\"");
+    }
+    for (int n = 1; n <= 4; ++n) {
+        std::string const clap = "0.9*sin(2*PI*80*t)*exp(-t/1.2)";
+        run(ffmpeg + "-f lavfi -i \"aevalsrc=" + clap + "|" + clap
+            + ":s=48000:d=" + std::to_string(FixtureBank::clapSeconds) + "\" -c:a aac -b:a 96k \""
+            + (dir / ("thunder" + std::to_string(n) + ".m4a")).string() + "\"");
+    }
+    return dir;
+}
+
+void captureLine(std::string_view line, void* context)
+{
+    static_cast<LogCapture*>(context)->lines.emplace_back(line);
+}
+
+}
+
+fs::path const& FixtureBank::directory()
+{
+    static fs::path const dir = makeBank();
+    return dir;
+}
+
+double FixtureBank::frequencyOf(std::string const& fileName)
+{
+    return toneFrequencies().at(fileName);
+}
+
+fs::path fixtureBankWithout(std::vector<std::string> const& missing)
+{
+    static int counter = 0;
+    fs::path const dir = fs::temp_directory_path()
+        / ("nimbrel-engine-bank-" + std::to_string(::getpid()) + "-partial-" + std::to_string(++counter));
+    fs::create_directories(dir);
+    for (auto const& entry : fs::directory_iterator(FixtureBank::directory()))
+        if (std::find(missing.begin(), missing.end(), entry.path().filename().string()) == missing.end())
+            fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
+    return dir;
+}
+
+LogCapture::LogCapture()
+{
+    platform::setLogSink(captureLine, this);
+}
+LogCapture::~LogCapture()
+{
+    platform::setLogSink(nullptr, nullptr);
+}
+
+int LogCapture::count(std::string const& line) const
+{
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+Engine::Engine(fs::path resources, std::uint64_t seed, platform::SettingsStore* externalStore)
+    : ownStore(externalStore ? nullptr : std::make_unique<platform::SettingsStore>())
+    , store(externalStore ? *externalStore : *ownStore)
+    , random(platform::makeSeededRandom(seed))
+{
+    wallOrigin = wallTime;
+    delegate = std::make_unique<AppDelegate>(AppDelegate::Environment {
+        .loop = loop,
+        .store = store,
+        .random = *random,
+        .makePlayer = [this](fs::path const& path) { return platform::AudioPlayer::create(system, path); },
+        .resourcePath = std::move(resources),
+        .session = &system.session(),
+        .analytics = nullptr,
+        .wallClock = [this] { return wallOrigin + clock.now(); },
+    });
+}
+
+Engine::~Engine()
+{
+    delegate.reset();
+}
+
+void Engine::pick(int kind)
+{
+    pickStorm(*delegate, store, kind);
+}
+
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/random/Random.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/store/SettingsStore.h"
+
+namespace nimbrel::testing {
+
+// A small sound bank made once per test run with the ffmpeg command: every bed, pad and element
+// is a 2-second tone of its own frequency (so a render shows which one sounds), birdsong a
+// 3 kHz tone, and each thunder clap a 6-second 80 Hz burst that decays (so claps can be counted
+// in a render).
+struct FixtureBank {
+    static std::filesystem::path const& directory();
+    // Frequency of the tone in a bank file, by file name ("summer.m4a" -> 440).
+    static double frequencyOf(std::string const& fileName);
+    static constexpr double clapSeconds = 6.0;
+    static constexpr double thunderFrequency = 80.0;
+    static constexpr double birdFrequency = 3000.0;
+};
+
+// A copy of the fixture bank without some files (for missing-recording cases).
+std::filesystem::path fixtureBankWithout(std::vector<std::string> const& missing);
+
+// Captures log lines while alive.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> lines;
+    int count(std::string const& line) const;
+};
+
+// The engine on a manual clock, a seeded random source and an in-memory store, with players
+// made by the real audio system (manual output: nothing renders unless asked).
+class Engine {
+public:
+    explicit Engine(std::filesystem::path resources = FixtureBank::directory(), std::uint64_t seed = 1,
+        platform::SettingsStore* store = nullptr);
+    ~Engine();
+
+    platform::ManualClock clock;
+    platform::RunLoop loop { clock };
+    platform::AudioSystem system { loop, platform::AudioOutputChoice::manual() };
+    std::unique_ptr<platform::SettingsStore> ownStore;
+    platform::SettingsStore& store;
+    std::unique_ptr<platform::Random> random;
+    double wallTime { 1'800'000'000.0 }; // seconds since 1970, moved with the clock
+    double wallOrigin { 0 };
+    std::unique_ptr<AppDelegate> delegate;
+
+    AppDelegate& operator*() { return *delegate; }
+    AppDelegate* operator->() { return delegate.get(); }
+    void launch() { delegate->application(); }
+    void advance(double seconds) { clock.advance(seconds); }
+    // Advances to an absolute clock time.
+    void advanceTo(double time) { clock.advance(time - clock.now()); }
+    // As the screen's storm selector: play, then store the kind.
+    void pick(int kind);
+};
+
+}
