@@ -1,0 +1,283 @@
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <unistd.h>
+
+#include "app/CommandLine.h"
+#include "app/StormOptions.h"
+#include "engine/StormFixtures.h"
+
+namespace nimbrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string errors; // what went to standard error
+};
+
+// Runs the command line in this process, capturing standard error.
+Outcome nimbrel(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "nimbrel");
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    std::fflush(stderr);
+    auto const capture = fs::temp_directory_path() / ("nimbrel-render-stderr-" + std::to_string(::getpid()));
+    int const saved = ::dup(STDERR_FILENO);
+    int const file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    int const status = runCommandLine(static_cast<int>(argv.size()), argv.data());
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::ifstream in(capture);
+    std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(capture);
+    return { status, errors };
+}
+
+fs::path scratch(std::string const& name)
+{
+    static fs::path const dir = [] {
+        auto d = fs::temp_directory_path() / ("nimbrel-render-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir / name;
+}
+
+std::vector<std::string> renderArgs(
+    std::string const& storm, std::string const& duration, fs::path const& output, std::vector<std::string> more = {})
+{
+    std::vector<std::string> args { "render", "--storm", storm, "--duration", duration, "-o", output.string(),
+        "--resources", FixtureBank::directory().string() };
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Decodes a rendered file to mono float at `rate` with the ffmpeg command.
+std::vector<float> decodeMono(fs::path const& file, int rate)
+{
+    auto const raw = fs::path(file).replace_extension(".f32");
+    std::string const command = "ffmpeg -nostdin -v error -y -i \"" + file.string() + "\" -ac 1 -ar "
+        + std::to_string(rate) + " -f f32le \"" + raw.string() + "\"";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<float> samples(fs::file_size(raw) / sizeof(float));
+    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    fs::remove(raw);
+    return samples;
+}
+
+// Amplitude of one frequency over [begin, begin + length) samples (Hann window).
+double toneAmplitude(std::vector<float> const& x, std::size_t begin, std::size_t length, double frequency, int rate)
+{
+    double const w = 2 * std::numbers::pi * frequency / rate;
+    double re = 0, im = 0, windowSum = 0;
+    for (std::size_t n = 0; n < length && begin + n < x.size(); ++n) {
+        double const hann
+            = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(length));
+        re += hann * x[begin + n] * std::cos(w * static_cast<double>(n));
+        im -= hann * x[begin + n] * std::sin(w * static_cast<double>(n));
+        windowSum += hann;
+    }
+    return 2 * std::hypot(re, im) / windowSum;
+}
+
+// Clap onsets: the thunder tone's amplitude rising through a threshold, in 100 ms windows.
+std::vector<double> thunderOnsets(std::vector<float> const& x, int rate)
+{
+    std::vector<double> onsets;
+    std::size_t const window = static_cast<std::size_t>(rate / 10);
+    bool sounding = false;
+    for (std::size_t begin = 0; begin + window <= x.size(); begin += window) {
+        double const amplitude = toneAmplitude(x, begin, window, FixtureBank::thunderFrequency, rate);
+        if (!sounding && amplitude > 0.04)
+            onsets.push_back(static_cast<double>(begin) / rate);
+        sounding = amplitude > (sounding ? 0.01 : 0.04);
+    }
+    return onsets;
+}
+
+TEST(RenderCommandTest, TenMinutesOfEachPresetHaveTheirThunderAndBirdsong)
+{
+    int constexpr rate = 8000;
+    std::map<std::string, std::size_t> onsets;
+    std::map<std::string, double> birds;
+    for (std::string const storm : { "heavy", "summer", "spring", "rolling" }) {
+        auto const output = scratch(storm + ".flac");
+        auto const outcome = nimbrel(renderArgs(storm, "10m", output, { "--seed", "11" }));
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        auto const samples = decodeMono(output, rate);
+        fs::remove(output);
+        ASSERT_EQ(samples.size(), std::size_t { 600 } * rate);
+        onsets[storm] = thunderOnsets(samples, rate).size();
+        birds[storm] = toneAmplitude(samples, 30 * rate, rate, FixtureBank::birdFrequency, rate);
+    }
+    EXPECT_GT(onsets["heavy"], onsets["summer"]);
+    EXPECT_GT(onsets["summer"], onsets["spring"]);
+    EXPECT_GT(onsets["spring"], 0u);
+    EXPECT_EQ(onsets["rolling"], 0u);
+    // Birdsong (its tone at 0.25, played at 0.9) in Spring only.
+    EXPECT_NEAR(birds["spring"], 0.225, 0.02);
+    for (std::string const storm : { "heavy", "summer", "rolling" })
+        EXPECT_LT(birds[storm], 0.001) << storm;
+    RecordProperty("onsets",
+        std::to_string(onsets["heavy"]) + "/" + std::to_string(onsets["summer"]) + "/"
+            + std::to_string(onsets["spring"]));
+}
+
+TEST(RenderCommandTest, TheSleepTimerSilencesTheRainAt63_5SecondsAndTheLastClapPlaysOut)
+{
+    int constexpr rate = 48000;
+    auto const output = scratch("sleep.wav");
+    // Seed 5 has a clap sounding when the storm stops at 60 s (checked below).
+    auto const outcome = nimbrel(renderArgs("heavy", "80", output, { "--sleep", "60", "--seed", "5" }));
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    auto const x = decodeMono(output, rate);
+    fs::remove(output);
+    ASSERT_EQ(x.size(), std::size_t { 80 } * rate);
+
+    // The bed plays until the fade-out, then stops at 63.5 s.
+    double const heavyTone = FixtureBank::frequencyOf("heavy.m4a");
+    EXPECT_GT(toneAmplitude(x, 55 * rate, rate / 10, heavyTone, rate), 0.1);
+    EXPECT_LT(toneAmplitude(x, 63 * rate, rate / 10, heavyTone, rate), 0.01); // faded out by 63 s
+    for (std::size_t begin = std::size_t(63.5 * rate); begin + rate / 10 <= x.size(); begin += rate / 10)
+        ASSERT_LT(toneAmplitude(x, begin, rate / 10, heavyTone, rate), 1e-5) << double(begin) / rate;
+
+    auto const onsets = thunderOnsets(x, rate);
+    ASSERT_FALSE(onsets.empty());
+    double const lastClap = onsets.back();
+    ASSERT_LT(lastClap, 60.0);
+    double const clapEnd = lastClap + FixtureBank::clapSeconds + 0.1;
+    ASSERT_GT(clapEnd, 63.5) << "pick a seed whose last clap still sounds at 63.5 s";
+    EXPECT_GT(toneAmplitude(x, std::size_t(63.6 * rate), rate / 10, FixtureBank::thunderFrequency, rate), 1e-4);
+    for (std::size_t n = std::size_t(clapEnd * rate); n < x.size(); ++n)
+        ASSERT_EQ(x[n], 0.0f) << double(n) / rate;
+}
+
+TEST(RenderCommandTest, OneSeedGivesTheSameBytes)
+{
+    auto const read = [](fs::path const& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::map<std::string, std::string> bytes;
+    for (std::string const name : { "a", "b", "c" }) {
+        auto const output = scratch(name + ".m4a");
+        std::string const seed = name == "c" ? "8" : "7";
+        auto const outcome = nimbrel(renderArgs("custom", "40", output,
+            { "--seed", seed, "--approach", "random", "--thunder", "heavy", "--mood", "relax", "--volume", "70" }));
+        ASSERT_EQ(outcome.status, 0) << outcome.errors;
+        bytes[name] = read(output);
+        fs::remove(output);
+    }
+    EXPECT_GT(bytes["a"].size(), 10000u);
+    EXPECT_EQ(bytes["a"], bytes["b"]);
+    EXPECT_NE(bytes["a"], bytes["c"]);
+}
+
+TEST(RenderCommandTest, BadArgumentsNameTheArgumentAndExit2)
+{
+    auto const out = scratch("bad.wav").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    std::vector<Case> const cases {
+        { { "render", "--storm", "hail", "--duration", "10", "-o", out }, "--storm" },
+        { { "render", "--storm", "6", "--duration", "10", "-o", out }, "--storm" },
+        { { "render", "--duration", "10", "-o", out }, "--storm" },
+        { { "render", "--storm", "heavy", "--duration", "10x", "-o", out }, "--duration" },
+        { { "render", "--storm", "heavy", "--duration", "0", "-o", out }, "--duration" },
+        { { "render", "--storm", "heavy", "--duration", "10", "-o", "out.mp3" }, "--output" },
+        { { "render", "--storm", "heavy", "--duration", "10", "-o", out, "--volume", "150" }, "--volume" },
+        { { "render", "--storm", "heavy", "--duration", "10", "-o", out, "--volume", "0" }, "--volume" },
+        { { "render", "--storm", "custom", "--duration", "10", "-o", out, "--approach", "sideways" }, "--approach" },
+        { { "render", "--storm", "custom", "--duration", "10", "-o", out, "--cycle", "20m" }, "--cycle" },
+        { { "render", "--storm", "custom", "--duration", "10", "-o", out, "--thunder", "loud" }, "--thunder" },
+        { { "render", "--storm", "custom", "--duration", "10", "-o", out, "--mood", "angry" }, "--mood" },
+        { { "render", "--storm", "heavy", "--duration", "10", "-o", out, "--sleep", "soon" }, "--sleep" },
+        { { "render", "--storm", "heavy", "--duration", "10", "-o", out, "--seed", "-3" }, "--seed" },
+    };
+    for (auto const& c : cases) {
+        auto const outcome = nimbrel(c.args);
+        EXPECT_EQ(outcome.status, 2) << c.named;
+        EXPECT_NE(outcome.errors.find(c.named), std::string::npos) << outcome.errors;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST(RenderCommandTest, MissingResourcesAreOneClearLine)
+{
+    auto const out = scratch("missing.wav");
+    auto const noDirectory = nimbrel({ "render", "--storm", "spring", "--duration", "1", "-o", out.string(),
+        "--resources", "/nonexistent/nimbrel-resources" });
+    EXPECT_EQ(noDirectory.status, 1);
+    EXPECT_EQ(noDirectory.errors, "nimbrel render: resource directory not found: /nonexistent/nimbrel-resources\n");
+
+    // A missing recording is named and the storm plays without it.
+    auto const partial = fixtureBankWithout({ "birds.m4a" });
+    auto const noBirds = nimbrel(
+        { "render", "--storm", "spring", "--duration", "5", "-o", out.string(), "--resources", partial.string() });
+    EXPECT_EQ(noBirds.status, 0);
+    EXPECT_EQ(std::count(noBirds.errors.begin(), noBirds.errors.end(), '\n'), 1) << noBirds.errors;
+    EXPECT_NE(noBirds.errors.find("birds.m4a"), std::string::npos);
+    auto const x = decodeMono(out, 8000);
+    EXPECT_GT(toneAmplitude(x, 4 * 8000, 4000, FixtureBank::frequencyOf("spring.m4a"), 8000), 0.1);
+    fs::remove(out);
+}
+
+TEST(RenderCommandTest, RenderingLeavesTheUsersSettingsAlone)
+{
+    auto const home = scratch("config");
+    fs::create_directories(home);
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    auto const out = scratch("store.wav");
+    ASSERT_EQ(nimbrel(renderArgs("summer", "2", out)).status, 0);
+    EXPECT_TRUE(fs::is_empty(home));
+
+    // With --data-dir it is that store the storm is picked in.
+    auto const dataDir = scratch("data");
+    ASSERT_EQ(nimbrel(renderArgs("rolling", "2", out, { "--data-dir", dataDir.string() })).status, 0);
+    platform::SettingsStore store(dataDir / "settings.json");
+    EXPECT_EQ(store.integerForKey("currentStorm"), 4);
+    ::unsetenv("XDG_CONFIG_HOME");
+    fs::remove(out);
+}
+
+TEST(StormOptionsTest, KindsAndDurations)
+{
+    struct KindCase {
+        char const* text;
+        std::optional<int> kind;
+    };
+    for (auto const& c : { KindCase { "summer", 1 }, KindCase { "Spring", 2 }, KindCase { "HEAVY", 3 },
+             KindCase { "rolling", 4 }, KindCase { "custom", 5 }, KindCase { "1", 1 }, KindCase { "5", 5 },
+             KindCase { "0", std::nullopt }, KindCase { "6", std::nullopt }, KindCase { "12", std::nullopt },
+             KindCase { "", std::nullopt }, KindCase { "sum", std::nullopt } })
+        EXPECT_EQ(parseStormKind(c.text), c.kind) << c.text;
+
+    struct DurationCase {
+        char const* text;
+        std::optional<double> seconds;
+    };
+    for (auto const& c :
+        { DurationCase { "90", 90 }, DurationCase { "90s", 90 }, DurationCase { "10m", 600 },
+            DurationCase { "8h", 28800 }, DurationCase { "2.5", 2.5 }, DurationCase { "1.5h", 5400 },
+            DurationCase { "0", std::nullopt }, DurationCase { "-5", std::nullopt }, DurationCase { "s", std::nullopt },
+            DurationCase { "10x", std::nullopt }, DurationCase { "m10", std::nullopt },
+            DurationCase { "", std::nullopt }, DurationCase { "nan", std::nullopt },
+            DurationCase { "inf", std::nullopt }, DurationCase { "200h", std::nullopt } })
+        EXPECT_EQ(parseDuration(c.text), c.seconds) << c.text;
+}
+
+}
+}
