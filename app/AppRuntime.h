@@ -25,10 +25,10 @@ class AppDelegate;
 // client, and the application delegate, launched as at process start; then, as asked on the
 // command line, a storm picked and a sleep timer armed as the screen's controls would.
 struct AppLaunchOptions {
-    std::optional<std::filesystem::path> resources;
+    std::optional<std::filesystem::path> resources {};
     std::string audioOut { "device" };
-    std::string storm;
-    std::string sleep;
+    std::string storm {};
+    std::string sleep {};
 };
 
 // Adds --resources, --audio-out, --storm and --sleep to `run` (bad values name the option).
