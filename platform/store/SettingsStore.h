@@ -7,12 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/store/AtomicFile.h"
+
 namespace nimbrel::platform {
 
 class RunLoop;
 
 // The per-user key-value store: typed values (64-bit integer, float, boolean, and strings for
-// our own keys). An absent key, or a value of another type, reads as 0 / 0.0 / false / "".
+// our own keys). An absent key, or a value of another type, reads as 0 / 0.0 / false / "" (a
+// float read also accepts an integer).
 //
 // Observers are per key and are called synchronously on the writing thread before the write
 // returns, also when the written value equals the stored one. A registration is an object that
@@ -29,8 +32,11 @@ public:
 
     // An in-memory store with no file (tests, offline renders with no --data-dir).
     SettingsStore();
-    // Opens the store kept at `file`. A corrupt file is moved aside and the store starts empty.
-    // `loop` debounces writes; without one, writes stay in memory until synchronize().
+    // Opens the store kept at `file`. An unreadable, corrupt or wrongly shaped file is moved
+    // aside as "settings.json.corrupt-<UTC time>" (one log line) and the store starts empty; a
+    // missing file is a fresh start. A failing write is logged once, and the store stays dirty
+    // and retries. `loop` (which must outlive the store) debounces writes; without one, writes
+    // stay in memory until synchronize() or destruction.
     explicit SettingsStore(std::filesystem::path file, RunLoop* loop = nullptr);
     ~SettingsStore();
     SettingsStore(SettingsStore const&) = delete;
@@ -54,7 +60,11 @@ public:
 
     [[nodiscard]] std::unique_ptr<Observation> observe(std::string key, Observer observer);
 
+    // The file the store is kept in; empty for an in-memory store.
     std::filesystem::path const& file() const;
+
+    // Test seam for the writer: see BeforeReplaceHook (AtomicFile.h).
+    void setBeforeReplaceHook(BeforeReplaceHook hook);
 
     struct Impl;
 
@@ -65,7 +75,11 @@ private:
 // Unregisters its observer when destroyed.
 class SettingsStore::Observation {
 public:
-    Observation(std::weak_ptr<Impl> store, std::uint64_t id) : m_store(std::move(store)), m_id(id) { }
+    Observation(std::weak_ptr<Impl> store, std::uint64_t id)
+        : m_store(std::move(store))
+        , m_id(id)
+    {
+    }
     ~Observation();
     Observation(Observation const&) = delete;
     Observation& operator=(Observation const&) = delete;

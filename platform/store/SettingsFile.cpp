@@ -1,0 +1,155 @@
+#include "platform/store/SettingsFile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/store/SettingsStore.h"
+
+namespace nimbrel::platform {
+
+namespace {
+
+constexpr off_t largestSettingsFile = 16 * 1024 * 1024;
+
+LoadedSettings unusable(std::string problem)
+{
+    LoadedSettings loaded;
+    loaded.outcome = LoadedSettings::Outcome::Unusable;
+    loaded.problem = std::move(problem);
+    return loaded;
+}
+
+// nlohmann's messages start with "[json.exception.parse_error.101] "; the rest is the useful part.
+std::string withoutExceptionTag(std::string message)
+{
+    if (!message.empty() && message.front() == '[') {
+        auto const end = message.find("] ");
+        if (end != std::string::npos)
+            message.erase(0, end + 2);
+    }
+    return message;
+}
+
+std::string utcStamp()
+{
+    std::time_t const now = std::time(nullptr);
+    std::tm parts {};
+    gmtime_r(&now, &parts);
+    std::array<char, 32> text {};
+    std::size_t const length = std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &parts);
+    return std::string(text.data(), length);
+}
+
+// rename() that fails with EEXIST instead of replacing an existing file.
+int renameWithoutReplacing(std::filesystem::path const& from, std::filesystem::path const& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without RENAME_NOREPLACE: check first (nothing else renames into our folder).
+    struct stat existing { };
+    if (::lstat(to.c_str(), &existing) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}
+
+LoadedSettings loadSettingsFile(std::filesystem::path const& file)
+{
+    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // No file, or a folder on the way is missing or a file: a fresh start either way.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        return unusable(std::string("cannot be read: ") + std::strerror(errno));
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return unusable("is not a regular file");
+    }
+    if (info.st_size > largestSettingsFile) {
+        ::close(fd);
+        return unusable("is too large (" + std::to_string(info.st_size) + " bytes)");
+    }
+    std::string text;
+    std::array<char, 65536> buffer {};
+    for (;;) {
+        ssize_t const got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            int const error = errno;
+            ::close(fd);
+            return unusable(std::string("cannot be read: ") + std::strerror(error));
+        }
+        if (got == 0)
+            break;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        if (static_cast<off_t>(text.size()) > largestSettingsFile) {
+            ::close(fd);
+            return unusable("is too large");
+        }
+    }
+    ::close(fd);
+
+    LoadedSettings loaded;
+    try {
+        loaded.values = nlohmann::json::parse(text);
+    } catch (nlohmann::json::exception const& error) {
+        return unusable("is not valid JSON (" + withoutExceptionTag(error.what()) + ")");
+    }
+    if (!loaded.values.is_object())
+        return unusable(std::string("holds a JSON ") + loaded.values.type_name() + ", not an object of settings");
+    loaded.outcome = LoadedSettings::Outcome::Loaded;
+    return loaded;
+}
+
+std::string serializeSettings(nlohmann::json const& values)
+{
+    // Invalid UTF-8 in a string value is replaced rather than failing the whole write.
+    return values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+FileStatus moveAside(std::filesystem::path const& file, std::filesystem::path& movedTo)
+{
+    std::string const base = file.string() + ".corrupt-" + utcStamp();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::filesystem::path candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        int const error = renameWithoutReplacing(file, candidate);
+        if (error == 0) {
+            movedTo = std::move(candidate);
+            return FileStatus::success();
+        }
+        if (error != EEXIST)
+            return FileStatus::failure(std::string("cannot rename it: ") + std::strerror(error));
+    }
+    return FileStatus::failure("cannot rename it: every name for it is taken");
+}
+
+std::filesystem::path defaultSettingsFile(std::filesystem::path const& dataDir)
+{
+    if (!dataDir.empty())
+        return dataDir / "settings.json";
+    // Relative values of XDG_CONFIG_HOME are to be ignored.
+    if (char const* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        return std::filesystem::path(config) / "nimbrel" / "settings.json";
+    std::filesystem::path home;
+    if (char const* fromEnvironment = std::getenv("HOME"); fromEnvironment && fromEnvironment[0] == '/')
+        home = fromEnvironment;
+    else if (passwd const* user = ::getpwuid(::getuid()); user && user->pw_dir)
+        home = user->pw_dir;
+    return home / ".config" / "nimbrel" / "settings.json";
+}
+
+}

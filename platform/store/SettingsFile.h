@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/store/FileStatus.h"
+
+namespace nimbrel::platform {
+
+// The settings file's format: one JSON object, key -> value, where a value is an integer,
+// a float (always written with a decimal point or exponent), a boolean or a string. Values of
+// any other kind are kept as they are and read as absent.
+struct LoadedSettings {
+    enum class Outcome {
+        Missing, // no file yet: a fresh start
+        Loaded,
+        Unusable, // unreadable, corrupt, truncated or not an object: `problem` says why
+    };
+    Outcome outcome { Outcome::Missing };
+    nlohmann::json values = nlohmann::json::object();
+    std::string problem;
+};
+
+// Reads and checks the file. Never throws; a file larger than a settings file can plausibly be
+// (16 MiB) counts as unusable rather than being read into memory.
+LoadedSettings loadSettingsFile(std::filesystem::path const& file);
+
+// The file's text for `values`: two-space indented, keys sorted, ending in a newline.
+std::string serializeSettings(nlohmann::json const& values);
+
+// Moves an unusable file out of the way as "<name>.corrupt-<UTC time>" (with "-2", "-3", ...
+// appended if that name is taken), never replacing another file. On success `movedTo` is the
+// new path.
+FileStatus moveAside(std::filesystem::path const& file, std::filesystem::path& movedTo);
+
+}

@@ -1,0 +1,304 @@
+#include "platform/store/SettingsStore.h"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/log/Log.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/store/SettingsFile.h"
+
+namespace nimbrel::platform {
+
+namespace {
+
+// How soon unsynchronised changes reach the disk, and how the retries of a failing write back
+// off (a full disk or a read-only folder should not be hammered every second).
+constexpr double saveDelay = 1.0;
+constexpr double longestRetryDelay = 60.0;
+
+// Equal in type as well as value: nlohmann's == calls 1 and 1.0 equal, but a write that turns
+// an integer into a float is a change that must reach the disk.
+bool sameValue(nlohmann::json const& a, nlohmann::json const& b)
+{
+    return a.type() == b.type() && a == b;
+}
+
+}
+
+// How the store works: `values` holds the JSON object that is (or will be) on disk, including
+// values of kinds the store does not write, so nothing of the user's file is dropped. A write
+// that changes a value marks the store dirty and arms a one-shot timer on the run loop; when it
+// fires, or at synchronize() or destruction, the whole object is written atomically. A write
+// that fails leaves the store dirty, logs once until a write succeeds again, and re-arms the
+// timer with a growing delay. Observers are called after every write, equal or not.
+struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
+    struct Registration {
+        std::uint64_t id;
+        std::string key;
+        Observer observer;
+    };
+
+    std::filesystem::path file; // empty: in memory only
+    RunLoop* loop { nullptr };
+    nlohmann::json values = nlohmann::json::object();
+    bool dirty { false };
+    // An unusable file could not be moved aside at open: it must be moved before anything is
+    // written over it.
+    bool unusableFileInPlace { false };
+    bool failing { false };
+    double retryDelay { saveDelay };
+    std::shared_ptr<Timer> saveTimer;
+    BeforeReplaceHook beforeReplace;
+
+    std::vector<Registration> registrations;
+    std::uint64_t nextRegistrationId { 1 };
+
+    nlohmann::json const* find(std::string_view key) const
+    {
+        auto it = values.find(std::string(key));
+        return it == values.end() ? nullptr : &*it;
+    }
+
+    void open()
+    {
+        auto loaded = loadSettingsFile(file);
+        switch (loaded.outcome) {
+        case LoadedSettings::Outcome::Missing:
+            return;
+        case LoadedSettings::Outcome::Loaded:
+            values = std::move(loaded.values);
+            return;
+        case LoadedSettings::Outcome::Unusable:
+            break;
+        }
+        std::filesystem::path movedTo;
+        auto const moved = moveAside(file, movedTo);
+        if (moved.ok()) {
+            log("Settings file " + file.string() + " " + loaded.problem + "; moved it aside to " + movedTo.string()
+                + " and starting from default settings");
+            return;
+        }
+        unusableFileInPlace = true;
+        log("Settings file " + file.string() + " " + loaded.problem + " and could not be moved aside (" + moved.error
+            + "); starting from default settings and leaving the file untouched");
+    }
+
+    void write(std::string_view key, nlohmann::json value)
+    {
+        std::string name(key);
+        auto it = values.find(name);
+        if (it == values.end() || !sameValue(*it, value)) {
+            values[name] = std::move(value);
+            markDirty();
+        }
+        notify(name);
+    }
+
+    void remove(std::string_view key)
+    {
+        std::string name(key);
+        if (values.erase(name) > 0)
+            markDirty();
+        notify(name);
+    }
+
+    void notify(std::string const& key)
+    {
+        // Observers may register, unregister (themselves too) or write while being told: walk
+        // a snapshot of ids and look each one up again before calling it.
+        std::vector<std::uint64_t> ids;
+        for (auto const& registration : registrations) {
+            if (registration.key == key)
+                ids.push_back(registration.id);
+        }
+        auto keepAlive = shared_from_this();
+        for (auto id : ids) {
+            auto found = std::find_if(registrations.begin(), registrations.end(),
+                [id](Registration const& registration) { return registration.id == id; });
+            if (found == registrations.end())
+                continue;
+            auto observer = found->observer;
+            observer(key);
+        }
+    }
+
+    void markDirty()
+    {
+        if (file.empty())
+            return;
+        dirty = true;
+        scheduleSave(saveDelay);
+    }
+
+    void scheduleSave(double delay)
+    {
+        if (!loop || (saveTimer && saveTimer->isValid()))
+            return;
+        // Common mode: a long drag on a slider must not hold back the write.
+        saveTimer = loop->scheduleTimer(
+            delay, false,
+            [weak = weak_from_this()](Timer&) {
+                if (auto self = weak.lock())
+                    self->save();
+            },
+            RunLoopMode::Common);
+    }
+
+    bool save()
+    {
+        if (!dirty)
+            return true;
+        FileStatus status;
+        if (unusableFileInPlace) {
+            std::filesystem::path movedTo;
+            status = moveAside(file, movedTo);
+            if (status.ok()) {
+                unusableFileInPlace = false;
+                log("Moved the unusable settings file aside to " + movedTo.string());
+            } else {
+                status.error = "the unusable file there could not be moved aside (" + status.error + ")";
+            }
+        }
+        if (status.ok())
+            status = writeFileAtomically(file, serializeSettings(values), beforeReplace);
+        if (!status.ok()) {
+            if (!failing)
+                log("Could not save settings to " + file.string() + ": " + status.error
+                    + "; keeping changes in memory and retrying");
+            failing = true;
+            scheduleSave(retryDelay);
+            retryDelay = std::min(retryDelay * 2, longestRetryDelay);
+            return false;
+        }
+        if (failing)
+            log("Saved settings to " + file.string() + " again");
+        failing = false;
+        retryDelay = saveDelay;
+        dirty = false;
+        if (saveTimer)
+            saveTimer->invalidate();
+        return true;
+    }
+};
+
+SettingsStore::SettingsStore()
+    : m_impl(std::make_shared<Impl>())
+{
+}
+
+SettingsStore::SettingsStore(std::filesystem::path file, RunLoop* loop)
+    : m_impl(std::make_shared<Impl>())
+{
+    m_impl->file = std::move(file);
+    m_impl->loop = loop;
+    if (!m_impl->file.empty())
+        m_impl->open();
+}
+
+SettingsStore::~SettingsStore()
+{
+    // The last chance to write; no retry is scheduled, the loop may be going away too.
+    m_impl->loop = nullptr;
+    m_impl->save();
+    if (m_impl->saveTimer)
+        m_impl->saveTimer->invalidate();
+}
+
+std::int64_t SettingsStore::integerForKey(std::string_view key) const
+{
+    auto const* value = m_impl->find(key);
+    if (!value)
+        return 0;
+    if (value->is_number_integer() && !value->is_number_unsigned())
+        return value->get<std::int64_t>();
+    // Large positive numbers read back from the file arrive as unsigned.
+    if (value->is_number_unsigned()) {
+        auto const number = value->get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<std::int64_t>(number);
+    }
+    return 0;
+}
+
+double SettingsStore::floatForKey(std::string_view key) const
+{
+    // An integer reads as its float value: "rainVolume": 90 in a hand-edited file means 90.0.
+    auto const* value = m_impl->find(key);
+    return value && value->is_number() ? value->get<double>() : 0.0;
+}
+
+bool SettingsStore::boolForKey(std::string_view key) const
+{
+    auto const* value = m_impl->find(key);
+    return value && value->is_boolean() ? value->get<bool>() : false;
+}
+
+std::string SettingsStore::stringForKey(std::string_view key) const
+{
+    auto const* value = m_impl->find(key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+bool SettingsStore::hasKey(std::string_view key) const
+{
+    return m_impl->find(key) != nullptr;
+}
+
+void SettingsStore::setInteger(std::int64_t value, std::string_view key)
+{
+    m_impl->write(key, value);
+}
+
+void SettingsStore::setFloat(double value, std::string_view key)
+{
+    m_impl->write(key, value);
+}
+
+void SettingsStore::setBool(bool value, std::string_view key)
+{
+    m_impl->write(key, value);
+}
+
+void SettingsStore::setString(std::string value, std::string_view key)
+{
+    m_impl->write(key, std::move(value));
+}
+
+void SettingsStore::remove(std::string_view key)
+{
+    m_impl->remove(key);
+}
+
+bool SettingsStore::synchronize()
+{
+    return m_impl->save();
+}
+
+std::unique_ptr<SettingsStore::Observation> SettingsStore::observe(std::string key, Observer observer)
+{
+    auto const id = m_impl->nextRegistrationId++;
+    m_impl->registrations.push_back(Impl::Registration { id, std::move(key), std::move(observer) });
+    return std::make_unique<Observation>(m_impl, id);
+}
+
+std::filesystem::path const& SettingsStore::file() const
+{
+    return m_impl->file;
+}
+
+void SettingsStore::setBeforeReplaceHook(BeforeReplaceHook hook)
+{
+    m_impl->beforeReplace = std::move(hook);
+}
+
+SettingsStore::Observation::~Observation()
+{
+    if (auto store = m_store.lock()) {
+        std::erase_if(store->registrations,
+            [id = m_id](Impl::Registration const& registration) { return registration.id == id; });
+    }
+}
+
+}
