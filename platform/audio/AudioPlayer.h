@@ -61,7 +61,10 @@ public:
     std::filesystem::path const& path() const;
 
 private:
-    explicit AudioPlayer(std::shared_ptr<PlayerState> state) : m_state(std::move(state)) { }
+    explicit AudioPlayer(std::shared_ptr<PlayerState> state)
+        : m_state(std::move(state))
+    {
+    }
     std::shared_ptr<PlayerState> m_state;
 };
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+
+#include "platform/audio/AudioResult.h"
+
+namespace nimbrel::platform {
+
+// Writes 48 kHz interleaved stereo float frames to a file through FFmpeg, the format chosen by the
+// extension: .wav (32-bit float PCM, exact), .flac (16-bit) or .m4a (AAC, 192 kbit/s, with a 48 kHz
+// movie time scale so the file states its exact length). The file is written under a temporary
+// name beside the target and renamed into place by finish(), so a failed or interrupted render
+// never leaves a truncated file in place of an existing one. Not thread-safe.
+class AudioFileWriter {
+public:
+    static AudioResult<std::unique_ptr<AudioFileWriter>> create(std::filesystem::path const& path);
+    // True for the extensions create() accepts.
+    static bool supports(std::filesystem::path const& path);
+    ~AudioFileWriter(); // without finish(), the temporary file is removed
+    AudioFileWriter(AudioFileWriter const&) = delete;
+    AudioFileWriter& operator=(AudioFileWriter const&) = delete;
+
+    AudioStatus write(float const* interleaved, std::size_t frames);
+    AudioStatus finish();
+
+    std::filesystem::path const& path() const;
+
+private:
+    struct Impl;
+    explicit AudioFileWriter(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/audio/AudioDeviceBackend.h"
+
+namespace nimbrel::platform {
+
+// The default sound device through SDL2's audio subsystem alone (no video, no window): 48 kHz
+// stereo float, 1024-frame blocks (21 ms); SDL converts if the device wants another format.
+class SdlDeviceBackend final : public AudioDeviceBackend {
+public:
+    SdlDeviceBackend();
+    ~SdlDeviceBackend() override;
+
+    AudioStatus open(AudioOutput::Render const& render) override;
+    void close() override;
+    bool isLost() const override;
+    bool mayOpen() const override;
+    std::string name() const override;
+
+private:
+    static void callback(void* self, std::uint8_t* stream, int length);
+
+    bool m_initialised { false };
+    std::uint32_t m_device { 0 };
+    AudioOutput::Render m_render;
+};
+
+}

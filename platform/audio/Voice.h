@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/audio/FrameRing.h"
+#include "platform/audio/LoopingStream.h"
+#include "platform/audio/PanLaw.h"
+#include "platform/audio/SpscQueue.h"
+#include "platform/audio/VolumeRamp.h"
+
+namespace nimbrel::platform {
+
+// One player's sound as the mixer and the decode worker see it. Three threads share it, each
+// part with one writer:
+// - main thread: numberOfLoops and released (atomics);
+// - decode worker: the stream, the pass count of the present run, the ring's write side and the
+//   run-end marks ("playback ends after ring frame X", decided at each pass end from the number
+//   of loops at that moment);
+// - audio thread: the ring's read side and the mixing state (mix).
+// The voice is owned by the audio core (shared with the worker); the audio thread only holds a
+// raw pointer between the Add and Remove commands and never frees it.
+struct Voice {
+    Voice(std::filesystem::path file, LoopPoints loopPoints)
+        : path(std::move(file))
+        , loop(loopPoints)
+    {
+    }
+
+    std::filesystem::path const path;
+    LoopPoints const loop;
+
+    // Main thread writes.
+    std::atomic<int> numberOfLoops { 0 };
+    std::atomic<bool> released { false };
+
+    // Decode worker. Keeps the ring at least `frames` ahead (or full, if less room); opens the
+    // recording on first use. Returns false once the recording cannot be read any more.
+    bool fill(std::size_t frames);
+    std::unique_ptr<LoopingStream> stream;
+    std::int64_t passesInRun { 0 };
+    bool broken { false };
+
+    // Worker -> audio thread.
+    FrameRing ring;
+    SpscQueue<std::uint64_t, 256> runEnds;
+
+    // Audio thread only.
+    struct Mix {
+        bool playing { false };
+        RampStepper volume;
+        PanGains pan;
+        std::uint64_t runEndsPassed { 0 }; // run-end marks the mixer has gone past
+        std::uint64_t runsEndedAtPlay { 0 }; // runs the main thread had seen end when it said play
+    } mix;
+};
+
+}
