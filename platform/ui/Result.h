@@ -10,7 +10,10 @@ namespace nimbrel::ui {
 // one-line message naming what was wrong. Nothing in the UI layer throws past it.
 template <typename T> class Result {
 public:
-    Result(T value) : m_value(std::move(value)) { }
+    Result(T value)
+        : m_value(std::move(value))
+    {
+    }
     static Result failure(std::string message) { return Result(Error { std::move(message) }); }
 
     bool ok() const { return std::holds_alternative<T>(m_value); }
@@ -32,7 +35,10 @@ private:
     struct Error {
         std::string message;
     };
-    explicit Result(Error error) : m_value(std::move(error)) { }
+    explicit Result(Error error)
+        : m_value(std::move(error))
+    {
+    }
     std::variant<T, Error> m_value;
 };
 

@@ -48,7 +48,8 @@ public:
     private:
         friend class UiHub;
         Subscription(std::weak_ptr<Subscribers> subscribers, std::uint64_t id)
-            : m_subscribers(std::move(subscribers)), m_id(id)
+            : m_subscribers(std::move(subscribers))
+            , m_id(id)
         {
         }
         void release();

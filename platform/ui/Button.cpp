@@ -1,0 +1,111 @@
+#include "platform/ui/Button.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/PropertyCodec.h"
+
+namespace nimbrel::ui {
+
+std::string_view controlStateName(ControlState state)
+{
+    switch (state) {
+    case ControlState::Normal:
+        return "normal";
+    case ControlState::Selected:
+        return "selected";
+    case ControlState::Disabled:
+        return "disabled";
+    }
+    return "normal";
+}
+
+std::optional<ControlState> controlStateNamed(std::string_view name)
+{
+    for (auto state : { ControlState::Normal, ControlState::Selected, ControlState::Disabled }) {
+        if (controlStateName(state) == name)
+            return state;
+    }
+    return std::nullopt;
+}
+
+template <typename Map>
+static auto lookup(Map const& map, ControlState state) -> std::optional<typename Map::mapped_type>
+{
+    if (auto it = map.find(state); it != map.end())
+        return it->second;
+    if (auto it = map.find(ControlState::Normal); it != map.end())
+        return it->second;
+    return std::nullopt;
+}
+
+void Button::setSelected(bool selected)
+{
+    m_selected = selected;
+    changed();
+}
+
+std::string Button::title(ControlState state) const
+{
+    return lookup(m_titles, state).value_or(std::string {});
+}
+
+void Button::setTitle(std::string title, ControlState state)
+{
+    m_titles[state] = std::move(title);
+    changed();
+}
+
+std::optional<Color> Button::titleColor(ControlState state) const
+{
+    return lookup(m_titleColors, state);
+}
+
+void Button::setTitleColor(std::optional<Color> color, ControlState state)
+{
+    if (color)
+        m_titleColors[state] = *color;
+    else
+        m_titleColors.erase(state);
+    changed();
+}
+
+std::string Button::image(ControlState state) const
+{
+    return lookup(m_images, state).value_or(std::string {});
+}
+
+void Button::setImage(std::string path, ControlState state)
+{
+    if (path.empty())
+        m_images.erase(state);
+    else
+        m_images[state] = std::move(path);
+    changed();
+}
+
+void Button::setFont(Font font)
+{
+    m_font = std::move(font);
+    changed();
+}
+
+void Button::encodeProperties(nlohmann::json& properties) const
+{
+    Control::encodeProperties(properties);
+    nlohmann::json titles = nlohmann::json::object();
+    for (auto const& [state, title] : m_titles)
+        titles[std::string(controlStateName(state))] = title;
+    nlohmann::json colors = nlohmann::json::object();
+    for (auto const& [state, color] : m_titleColors)
+        colors[std::string(controlStateName(state))] = encodeColor(color);
+    nlohmann::json images = nlohmann::json::object();
+    for (auto const& [state, image] : m_images)
+        images[std::string(controlStateName(state))] = image;
+    properties["titles"] = std::move(titles);
+    properties["titleColors"] = std::move(colors);
+    properties["images"] = std::move(images);
+    properties["font"] = encodeFont(m_font);
+    properties["selected"] = m_selected;
+}
+
+}

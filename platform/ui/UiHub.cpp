@@ -1,0 +1,291 @@
+#include "platform/ui/UiHub.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ChangeGeneration.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/InboundMessage.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/VolumeView.h"
+#include "platform/ui/Window.h"
+
+namespace nimbrel::ui {
+
+using nlohmann::json;
+
+struct UiHub::Subscribers {
+    std::map<std::uint64_t, std::function<void(std::string const&)>> sends;
+    std::uint64_t nextId { 1 };
+    std::function<void()> countChanged;
+};
+
+struct UiHub::State {
+    explicit State(Application& owner)
+        : application(owner)
+    {
+    }
+
+    Application& application;
+    platform::RunLoop::HookHandle hook;
+    std::uint64_t committedGeneration { 0 };
+    // What the pages have: views in tree order (parents first), by id.
+    std::vector<int> order;
+    std::map<int, json> views;
+    std::map<int, std::weak_ptr<View>> handles;
+    json app;
+    // Views the pages report being dragged; the loop is in Tracking mode while there are any.
+    std::set<int> tracked;
+};
+
+namespace {
+
+json encodeApp(Application const& application)
+{
+    json idiom = nullptr;
+    if (auto value = application.idiom())
+        idiom = *value == Idiom::Tablet ? "tablet" : "phone";
+    json notice = application.notice() ? json(*application.notice()) : json(nullptr);
+    return json { { "idiom", idiom }, { "notice", notice } };
+}
+
+json encodeAction(PageAction const& action)
+{
+    if (action.kind == PageAction::Kind::OpenUrl)
+        return json { { "type", "openURL" }, { "url", action.url } };
+    json image = action.image.empty() ? json(nullptr) : json(action.image);
+    return json { { "type", "share" }, { "text", action.text }, { "url", action.url }, { "image", image } };
+}
+
+void collect(std::shared_ptr<View> const& view, std::vector<std::shared_ptr<View>>& out)
+{
+    out.push_back(view);
+    for (auto const& subview : view->subviews())
+        collect(subview, out);
+}
+
+json encodeView(View const& view)
+{
+    json properties = json::object();
+    view.encodeProperties(properties);
+    return json { { "id", view.id() }, { "class", view.className() }, { "props", std::move(properties) } };
+}
+
+}
+
+UiHub::UiHub(Application& application)
+    : m_state(std::make_unique<State>(application))
+    , m_subscribers(std::make_shared<Subscribers>())
+{
+    // The hub starts from the tree as it is: the first snapshot shows it, later commits the changes.
+    std::vector<std::shared_ptr<View>> views;
+    collect(application.window(), views);
+    for (auto const& view : views) {
+        m_state->order.push_back(view->id());
+        m_state->views[view->id()] = encodeView(*view);
+        m_state->handles[view->id()] = view;
+    }
+    m_state->app = encodeApp(application);
+    m_state->committedGeneration = changeGeneration();
+    m_state->hook = application.runLoop().addEndOfTurnHook([this] { commit(); });
+    m_subscribers->countChanged = [this] {
+        auto const count = m_subscribers->sends.size();
+        m_state->application.setConnectedPages(count);
+        if (count == 0 && !m_state->tracked.empty()) {
+            // The page that was dragging is gone and cannot say so any more.
+            m_state->tracked.clear();
+            m_state->application.runLoop().setMode(platform::RunLoopMode::Default);
+        }
+    };
+}
+
+UiHub::~UiHub()
+{
+    m_subscribers->countChanged = nullptr;
+    m_state->application.setConnectedPages(0);
+}
+
+std::string UiHub::snapshot() const
+{
+    json views = json::array();
+    for (int id : m_state->order)
+        views.push_back(m_state->views.at(id));
+    json message {
+        { "type", "snapshot" },
+        { "protocol", 1 },
+        { "time", m_state->application.now() },
+        { "screen", json { { "width", Application::screenWidth }, { "height", Application::screenHeight } } },
+        { "root", m_state->application.window()->id() },
+        { "views", std::move(views) },
+        { "app", m_state->app },
+    };
+    return message.dump();
+}
+
+UiHub::Subscription UiHub::subscribe(std::function<void(std::string const&)> send)
+{
+    auto const id = m_subscribers->nextId++;
+    m_subscribers->sends[id] = std::move(send);
+    if (m_subscribers->countChanged)
+        m_subscribers->countChanged();
+    return Subscription(m_subscribers, id);
+}
+
+std::size_t UiHub::subscriberCount() const
+{
+    return m_subscribers->sends.size();
+}
+
+UiHub::Subscription::Subscription(Subscription&& other) noexcept
+    : m_subscribers(std::move(other.m_subscribers))
+    , m_id(other.m_id)
+{
+    other.m_subscribers.reset();
+}
+
+UiHub::Subscription& UiHub::Subscription::operator=(Subscription&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_subscribers = std::move(other.m_subscribers);
+        m_id = other.m_id;
+        other.m_subscribers.reset();
+    }
+    return *this;
+}
+
+UiHub::Subscription::~Subscription()
+{
+    release();
+}
+
+void UiHub::Subscription::release()
+{
+    if (auto subscribers = m_subscribers.lock()) {
+        if (subscribers->sends.erase(m_id) > 0 && subscribers->countChanged)
+            subscribers->countChanged();
+    }
+    m_subscribers.reset();
+}
+
+void UiHub::commit()
+{
+    auto& state = *m_state;
+    if (changeGeneration() == state.committedGeneration)
+        return;
+    state.committedGeneration = changeGeneration();
+
+    auto actions = state.application.takePageActions();
+    std::vector<std::shared_ptr<View>> views;
+    collect(state.application.window(), views);
+
+    json inserted = json::array();
+    json changed = json::array();
+    std::vector<int> order;
+    std::map<int, json> encoded;
+    std::map<int, std::weak_ptr<View>> handles;
+    for (auto const& view : views) {
+        int const id = view->id();
+        auto current = encodeView(*view);
+        auto previous = state.views.find(id);
+        if (previous == state.views.end()) {
+            inserted.push_back(current);
+        } else {
+            json differences = json::object();
+            auto const& before = previous->second["props"];
+            for (auto const& [key, value] : current["props"].items()) {
+                if (!before.contains(key) || before[key] != value)
+                    differences[key] = value;
+            }
+            if (!differences.empty())
+                changed.push_back(json { { "id", id }, { "props", std::move(differences) } });
+        }
+        order.push_back(id);
+        encoded[id] = std::move(current);
+        handles[id] = view;
+    }
+    json removed = json::array();
+    for (auto const& [id, view] : state.views) {
+        if (!encoded.count(id))
+            removed.push_back(id);
+    }
+    auto app = encodeApp(state.application);
+    bool const appChanged = app != state.app;
+
+    state.order = std::move(order);
+    state.views = std::move(encoded);
+    state.handles = std::move(handles);
+    state.app = app;
+
+    // A dragged view that left the screen cannot report the end of its drag.
+    std::erase_if(state.tracked, [&](int id) { return !state.views.count(id); });
+    if (state.tracked.empty() && state.application.runLoop().mode() == platform::RunLoopMode::Tracking)
+        state.application.runLoop().setMode(platform::RunLoopMode::Default);
+
+    if (inserted.empty() && changed.empty() && removed.empty() && !appChanged && actions.empty())
+        return;
+    json message {
+        { "type", "commit" },
+        { "time", state.application.now() },
+        { "inserted", std::move(inserted) },
+        { "changed", std::move(changed) },
+        { "removed", std::move(removed) },
+    };
+    if (appChanged)
+        message["app"] = app;
+    if (!actions.empty()) {
+        json encodedActions = json::array();
+        for (auto const& action : actions)
+            encodedActions.push_back(encodeAction(action));
+        message["actions"] = std::move(encodedActions);
+    }
+    auto const text = message.dump();
+    // A send may unsubscribe (a socket that closed): go over a copy.
+    auto sends = m_subscribers->sends;
+    for (auto const& [id, send] : sends) {
+        if (send)
+            send(text);
+    }
+}
+
+std::optional<std::string> UiHub::handleMessage(std::string_view text)
+{
+    auto& state = *m_state;
+    auto lookup = [&](int id) -> std::shared_ptr<View> {
+        auto it = state.handles.find(id);
+        if (it == state.handles.end())
+            return nullptr;
+        auto view = it->second.lock();
+        // Only views still under the window count: one taken off since the last commit is gone.
+        if (!view || &view->root() != state.application.window().get())
+            return nullptr;
+        return view;
+    };
+    InboundMessage message(state.application, lookup);
+    auto outcome = message.apply(text);
+    if (outcome.reply)
+        return outcome.reply;
+
+    if (outcome.tracking) {
+        if (outcome.tracking->began)
+            state.tracked.insert(outcome.tracking->view);
+        else
+            state.tracked.erase(outcome.tracking->view);
+        state.application.runLoop().setMode(
+            state.tracked.empty() ? platform::RunLoopMode::Default : platform::RunLoopMode::Tracking);
+    }
+    if (outcome.changedSomething) {
+        // An event is a run-loop turn of its own: due timers run and the changes are committed.
+        state.application.runLoop().runTurn();
+    }
+    return std::nullopt;
+}
+
+}
