@@ -1,0 +1,29 @@
+#pragma once
+
+#include "tools/soundbank/dsp/StereoBuffer.h"
+
+namespace nimbrel::soundbank {
+
+// A look-ahead peak limiter: the gain is lowered smoothly over `lookAheadSeconds` before a peak
+// so that no sample exceeds `ceiling`, and recovers exponentially with `releaseSeconds`. The same
+// gain is applied to both channels (the image does not shift). With `periodic`, the buffer is a
+// loop: the look-ahead and the release wrap round, so the limited loop stays seamless.
+struct LimiterSettings {
+    double ceiling { 0.8 };
+    double lookAheadSeconds { 0.0015 };
+    double releaseSeconds { 0.05 };
+    bool periodic { true };
+};
+void limitPeaks(StereoBuffer& buffer, LimiterSettings const& settings);
+
+// A slow compressor for one-shots: the level is the RMS over `windowSeconds`; above `threshold`
+// (linear RMS) the gain follows the ratio; the gain is smoothed with `smoothingSeconds`.
+struct CompressorSettings {
+    double threshold { 0.1 };
+    double ratio { 3.0 };
+    double windowSeconds { 0.05 };
+    double smoothingSeconds { 0.08 };
+};
+void compress(StereoBuffer& buffer, CompressorSettings const& settings);
+
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tools/soundbank/dsp/StereoBuffer.h"
+#include "tools/soundbank/io/LoopTags.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace nimbrel::soundbank {
+
+struct DecodedRecording {
+    StereoBuffer frames; // the whole file, delay-trimmed and cut at its duration
+    std::optional<LoopLayout> loop; // from the tags, when all three are present
+};
+
+// Decodes a recording for the bank's report (the app has its own decoder). Returns the
+// recording or an error message.
+std::variant<DecodedRecording, std::string> readRecording(std::filesystem::path const& path);
+
+// What a looping player plays: `passes` passes of the loop, every wrap blended as the layout
+// says. Without a layout, the whole file repeated.
+StereoBuffer playLoop(DecodedRecording const& recording, int passes);
+
+}

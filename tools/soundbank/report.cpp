@@ -1,0 +1,108 @@
+// nimbrel-soundbank-report RESOURCE_DIR OUT_DIR: measures every recording of the bank and writes
+// a table (OUT_DIR/report.md, also printed) so a person can look the bank over.
+
+#include "tools/soundbank/SoundBank.h"
+#include "tools/soundbank/analysis/Loudness.h"
+#include "tools/soundbank/analysis/SeamScore.h"
+#include "tools/soundbank/analysis/SignalStats.h"
+#include "tools/soundbank/io/M4aReader.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <variant>
+
+using namespace nimbrel::soundbank;
+
+namespace {
+
+StereoBuffer slice(StereoBuffer const& x, std::size_t from, std::size_t count)
+{
+    StereoBuffer out(count);
+    std::copy_n(x.left.begin() + static_cast<std::ptrdiff_t>(from), count, out.left.begin());
+    std::copy_n(x.right.begin() + static_cast<std::ptrdiff_t>(from), count, out.right.begin());
+    return out;
+}
+
+char const* roleName(Role role)
+{
+    switch (role) {
+    case Role::RainBed:
+        return "rain bed";
+    case Role::Element:
+        return "element";
+    case Role::Pad:
+        return "pad";
+    case Role::Clap:
+        return "clap";
+    }
+    return "";
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: nimbrel-soundbank-report RESOURCE_DIR OUT_DIR\n");
+        return 2;
+    }
+    std::filesystem::path const resources = argv[1];
+    std::filesystem::path const out = argv[2];
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error) {
+        std::fprintf(stderr, "nimbrel-soundbank-report: cannot create %s: %s\n", argv[2], error.message().c_str());
+        return 1;
+    }
+    std::ostringstream table;
+    table << "| file | role | length s | I LUFS | max M LUFS | TP dBTP | LRA LU | centroid Hz | crest dB | "
+             "phase corr | < 120 Hz dB | 20 LU span s | seam z | seam rank |\n"
+          << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    bool failed = false;
+    for (auto const& recipe : soundBankRecipes()) {
+        auto decoded = readRecording(resources / recipe.fileName);
+        if (auto const* problem = std::get_if<std::string>(&decoded)) {
+            std::fprintf(stderr, "nimbrel-soundbank-report: %s\n", problem->c_str());
+            failed = true;
+            continue;
+        }
+        auto const& recording = std::get<DecodedRecording>(decoded);
+        StereoBuffer body = recording.frames;
+        std::string seam = "-", rank = "-";
+        if (recording.loop) {
+            StereoBuffer const played = playLoop(recording, 3);
+            std::size_t const n = recording.loop->length;
+            auto const ranking = rankSeam(played, n, { n, 2 * n });
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f", ranking.seamScore);
+            seam = text;
+            std::snprintf(text, sizeof text, "%.2f", ranking.rank);
+            rank = text;
+            body = slice(played, 0, n);
+        }
+        Loudness const loudness(body);
+        double const centroid = spectralCentroid(body, recipe.loops ? 200.0 : 30.0);
+        char line[512];
+        std::snprintf(line, sizeof line,
+            "| %s | %s | %.2f | %.1f | %.1f | %.1f | %.1f | %.0f | %.1f | %.2f | %.1f | %.1f | %s | %s |\n",
+            recipe.fileName.c_str(), roleName(recipe.role), static_cast<double>(body.frames()) / kSampleRate,
+            loudness.integrated(), loudness.maxMomentary(), truePeakDb(recording.frames), loudness.range(), centroid,
+            crestFactorDb(body), phaseCorrelation(body), shareBelowDb(body, 120.0), loudness.durationWithin(20.0),
+            seam.c_str(), rank.c_str());
+        table << line;
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    }
+    std::ofstream(out / "report.md") << "# Sound bank\n\n"
+                                     << "Loops are measured over one pass as the player plays it; the seam is "
+                                        "scored where the second pass begins.\n\n"
+                                     << table.str();
+    return failed ? 1 : 0;
+}
