@@ -10,22 +10,6 @@ namespace nimbrel::test {
 
 namespace {
 
-struct TemporaryDirectory {
-    std::filesystem::path path;
-    TemporaryDirectory()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-audio-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary directory");
-        path = pattern;
-    }
-    ~TemporaryDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 void run(std::string const& command)
 {
     if (std::system(command.c_str()) != 0)
@@ -39,20 +23,44 @@ std::string number(double value)
     return text;
 }
 
+// A name that changes with the arguments, so an edited fixture is made again.
+std::filesystem::path cachedName(std::string const& name, std::string const& arguments)
+{
+    std::filesystem::path const given(name);
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "-%016zx", std::hash<std::string> {}(arguments));
+    return given.stem().string() + hash + given.extension().string();
+}
+
+// Made under a temporary name and renamed into place, so test programs running side by side
+// never see half a file.
+std::filesystem::path makeOnce(std::filesystem::path const& path, std::string const& commandForTarget)
+{
+    if (std::filesystem::exists(path))
+        return path;
+    auto temporary = path;
+    temporary.replace_filename(path.stem().string() + ".tmp" + std::to_string(getpid()) + path.extension().string());
+    run(commandForTarget + " '" + temporary.string() + "'");
+    std::filesystem::rename(temporary, path);
+    return path;
+}
+
 }
 
 std::filesystem::path fixtureDirectory()
 {
-    static TemporaryDirectory directory;
-    return directory.path;
+    static std::filesystem::path const directory = [] {
+        auto path = std::filesystem::path(NIMBREL_BIN_DIR) / ".." / "test-fixtures" / "audio";
+        std::filesystem::create_directories(path);
+        return std::filesystem::canonical(path);
+    }();
+    return directory;
 }
 
 std::filesystem::path makeFixture(std::string const& name, std::string const& arguments)
 {
-    auto path = fixtureDirectory() / name;
-    if (!std::filesystem::exists(path))
-        run("ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " '" + path.string() + "'");
-    return path;
+    return makeOnce(fixtureDirectory() / cachedName(name, arguments),
+        "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments);
 }
 
 std::filesystem::path toneFixture(

@@ -7,11 +7,12 @@
 
 namespace nimbrel::test {
 
-// Small recordings the audio tests make for themselves with the ffmpeg command-line tool, in a
-// temporary directory that lives as long as the test program. Each is made once per run.
+// Small recordings the audio tests make for themselves with the ffmpeg command-line tool. They are
+// kept in the build tree (test-fixtures/audio) under their name plus a hash of the arguments, so
+// each is made once, and made again when its arguments change.
 std::filesystem::path fixtureDirectory();
 
-// Runs `ffmpeg <arguments> <directory>/<name>` unless the file exists; returns its path.
+// Runs `ffmpeg <arguments> <file>` unless the file exists; returns its path.
 std::filesystem::path makeFixture(std::string const& name, std::string const& arguments);
 
 // Codec arguments for the three fixture kinds (gapless m4a uses a 48 kHz movie time scale).
