@@ -1,0 +1,336 @@
+// <utility> must come before any Asio header (Boost 1.74 with g++ 12 in C++20 mode).
+#include <utility>
+
+#include "RawClient.h"
+#include "platform/log/Log.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/MainLoopDriver.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/UiHub.h"
+#include "platform/ui/Window.h"
+#include "platform/web/RenderServer.h"
+
+#include <boost/asio/io_context.hpp>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unistd.h>
+
+namespace nimbrel::web {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::RawClient;
+
+// The whole server on a real loopback socket: the app's side (clock, loop, application, hub,
+// server) runs on its own thread's io_context, as on the app's main thread; the test talks to
+// it with raw bytes. Work on the app's side goes through loop.post (onMain).
+class RenderServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = fs::temp_directory_path()
+            / ("nimbrel-server-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(base);
+        fs::create_directories(base / "web");
+        fs::create_directories(base / "resources" / "www");
+        write(base / "web" / "index.html", "<!doctype html><title>Nimbrel</title>");
+        write(base / "web" / "main.js", "export {};");
+        write(base / "resources" / "www" / "summer.html", "<p>summer</p>");
+        std::string bytes;
+        for (int i = 0; i < 256; ++i)
+            bytes.push_back(static_cast<char>(i));
+        write(base / "resources" / "clip.m4a", bytes);
+        write(base / "secret.txt", "the secret");
+        fs::create_symlink(base / "secret.txt", base / "resources" / "leak.txt");
+        fs::create_directory_symlink(base, base / "resources" / "up");
+
+        app = std::make_unique<ui::Application>(loop, base / "resources");
+        hub = std::make_unique<ui::UiHub>(*app);
+        driver = std::make_unique<platform::MainLoopDriver>(io, loop);
+        platform::setLogSink(
+            [](std::string_view line, void* context) {
+                auto* self = static_cast<RenderServerTest*>(context);
+                std::lock_guard lock(self->logMutex);
+                self->logLines.emplace_back(line);
+            },
+            this);
+    }
+
+    void TearDown() override
+    {
+        io.stop();
+        if (thread.joinable())
+            thread.join();
+        server.reset();
+        driver.reset();
+        hub.reset();
+        app.reset();
+        platform::setLogSink(nullptr, nullptr);
+        fs::remove_all(base);
+    }
+
+    static void write(fs::path const& path, std::string const& text) { std::ofstream(path, std::ios::binary) << text; }
+
+    void startServer(std::string const& listen = "127.0.0.1")
+    {
+        ServerOptions options;
+        options.listen = *ListenAddress::parse(listen);
+        options.port = 0;
+        options.assetRoot = base / "web";
+        options.resourceRoot = base / "resources";
+        server = std::make_unique<RenderServer>(io, *hub, loop, options);
+        auto const error = server->start();
+        ASSERT_FALSE(error) << *error;
+        port = server->port();
+        thread = std::thread([this] { io.run(); });
+    }
+
+    // Runs `work` on the app's thread, inside a run-loop turn, and returns its result.
+    template <typename Work> auto onMain(Work work)
+    {
+        std::packaged_task<decltype(work())()> task(std::move(work));
+        auto result = task.get_future();
+        loop.post([&task] { task(); });
+        return result.get();
+    }
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string origin() const { return "http://" + host(); }
+
+    // A page connected to /ui, past its snapshot.
+    std::unique_ptr<RawClient> openPage(std::string const& extraHeaders = {})
+    {
+        auto page = std::make_unique<RawClient>(port);
+        auto const response = page->upgrade(host(), origin(), extraHeaders);
+        EXPECT_EQ(response.status, 101u) << response.head;
+        auto const snapshot = page->readText();
+        EXPECT_TRUE(snapshot && json::parse(*snapshot)["type"] == "snapshot");
+        return page;
+    }
+
+    std::vector<std::string> logged()
+    {
+        std::lock_guard lock(logMutex);
+        return logLines;
+    }
+
+    fs::path base;
+    boost::asio::io_context io;
+    platform::ManualClock clock;
+    platform::RunLoop loop { clock };
+    std::unique_ptr<ui::Application> app;
+    std::unique_ptr<ui::UiHub> hub;
+    std::unique_ptr<platform::MainLoopDriver> driver;
+    std::unique_ptr<RenderServer> server;
+    std::thread thread;
+    std::uint16_t port { 0 };
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+};
+
+TEST_F(RenderServerTest, ServesThePageAndResourcesWithTypesAndRanges)
+{
+    startServer();
+    EXPECT_EQ(server->pageAddress(), "http://127.0.0.1:" + std::to_string(port) + "/");
+
+    auto const page = RawClient::get(port, "/");
+    EXPECT_EQ(page.status, 200u);
+    EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(page.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(page.body, "<!doctype html><title>Nimbrel</title>");
+    EXPECT_EQ(RawClient::get(port, "/main.js").header("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(RawClient::get(port, "/resources/www/summer.html").body, "<p>summer</p>");
+
+    auto const whole = RawClient::get(port, "/resources/clip.m4a");
+    EXPECT_EQ(whole.status, 200u);
+    EXPECT_EQ(whole.header("Content-Type"), "audio/mp4");
+    EXPECT_EQ(whole.header("Accept-Ranges"), "bytes");
+    EXPECT_EQ(whole.body.size(), 256u);
+
+    auto const part = RawClient::get(port, "/resources/clip.m4a", "Range: bytes=16-19\r\n");
+    EXPECT_EQ(part.status, 206u);
+    EXPECT_EQ(part.header("Content-Range"), "bytes 16-19/256");
+    EXPECT_EQ(part.body, std::string("\x10\x11\x12\x13", 4));
+    auto const tail = RawClient::get(port, "/resources/clip.m4a", "Range: bytes=-2\r\n");
+    EXPECT_EQ(tail.body, std::string("\xfe\xff", 2));
+    auto const beyond = RawClient::get(port, "/resources/clip.m4a", "Range: bytes=256-\r\n");
+    EXPECT_EQ(beyond.status, 416u);
+    EXPECT_EQ(beyond.header("Content-Range"), "bytes */256");
+
+    auto const head = RawClient::get(port, "/resources/clip.m4a", {}, "HEAD");
+    EXPECT_EQ(head.status, 200u);
+    EXPECT_EQ(head.header("Content-Length"), "256");
+    EXPECT_EQ(RawClient::get(port, "/missing.js").status, 404u);
+    auto const post = RawClient::get(port, "/", "Content-Length: 0\r\n", "POST");
+    EXPECT_EQ(post.status, 405u);
+    EXPECT_EQ(post.header("Allow"), "GET, HEAD");
+}
+
+TEST_F(RenderServerTest, KeepsConnectionsAliveBetweenRequests)
+{
+    startServer();
+    RawClient client(port);
+    for (int i = 0; i < 3; ++i) {
+        client.write("GET /main.js HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+        auto const response = client.readResponse();
+        EXPECT_EQ(response.status, 200u);
+        EXPECT_EQ(response.body, "export {};");
+    }
+}
+
+TEST_F(RenderServerTest, RefusesPathsOutsideBothRoots)
+{
+    startServer();
+    for (char const* target : { "/../secret.txt", "/resources/../secret.txt", "/%2e%2e/secret.txt",
+             "/resources/%2e%2e/secret.txt", "/resources/www/%2E%2E/%2e%2e/secret.txt", "/resources/leak.txt",
+             "/resources/up/secret.txt", "/..%2fsecret.txt", "/resources/www%2f..%2f..%2fsecret.txt" }) {
+        SCOPED_TRACE(target);
+        auto const response = RawClient::get(port, target);
+        EXPECT_TRUE(response.status == 403 || response.status == 400) << response.status;
+        EXPECT_EQ(response.body.find("the secret"), std::string::npos);
+    }
+}
+
+TEST_F(RenderServerTest, RefusesForeignHostsAndOriginsOnLoopback)
+{
+    startServer();
+    // A site that rebinds its name to 127.0.0.1 sends its own name as Host.
+    RawClient client(port);
+    client.write("GET / HTTP/1.1\r\nHost: evil.example:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(client.readResponse().status, 403u);
+
+    for (std::string const& foreign : { std::string("http://evil.example"), std::string("null"), std::string() }) {
+        SCOPED_TRACE(foreign);
+        RawClient page(port);
+        auto const response = page.upgrade(host(), foreign);
+        EXPECT_EQ(response.status, 403u);
+    }
+    RawClient rebind(port);
+    EXPECT_EQ(
+        rebind.upgrade("evil.example:" + std::to_string(port), "http://evil.example:" + std::to_string(port)).status,
+        403u);
+    EXPECT_EQ(onMain([this] { return hub->subscriberCount(); }), 0u);
+}
+
+TEST_F(RenderServerTest, BeyondLoopbackEveryRequestNeedsTheTokenAndItIsNeverLogged)
+{
+    startServer("0.0.0.0");
+    ASSERT_TRUE(server->tokenRequired());
+    std::string const address = server->pageAddress();
+    auto const at = address.find("?token=");
+    ASSERT_NE(at, std::string::npos) << address;
+    std::string const token = address.substr(at + 7);
+    EXPECT_EQ(token.size(), 32u);
+
+    for (char const* target : { "/", "/main.js", "/resources/www/summer.html", "/resources/clip.m4a", "/missing",
+             "/?token=0123456789abcdef0123456789abcdef" }) {
+        SCOPED_TRACE(target);
+        auto const response = RawClient::get(port, target);
+        EXPECT_EQ(response.status, 401u);
+        EXPECT_EQ(response.body.find("summer"), std::string::npos);
+    }
+    {
+        RawClient page(port);
+        EXPECT_EQ(page.upgrade(host(), origin()).status, 401u);
+    }
+
+    // The printed address: redirected to the same page without the token, which stays in a cookie.
+    auto const first = RawClient::get(port, "/?token=" + token);
+    EXPECT_EQ(first.status, 303u);
+    EXPECT_EQ(first.header("Location"), "/");
+    std::string const cookie = first.header("Set-Cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+    std::string const cookieHeader = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+    EXPECT_EQ(RawClient::get(port, "/", cookieHeader).status, 200u);
+    EXPECT_EQ(RawClient::get(port, "/resources/www/summer.html", cookieHeader).body, "<p>summer</p>");
+    auto page = openPage(cookieHeader);
+    EXPECT_EQ(onMain([this] { return hub->subscriberCount(); }), 1u);
+
+    for (auto const& line : logged())
+        EXPECT_EQ(line.find(token), std::string::npos) << line;
+}
+
+TEST_F(RenderServerTest, PagesGetASnapshotThenEveryCommitAndTheirOwnReplies)
+{
+    startServer();
+    auto first = openPage();
+    auto second = openPage();
+    EXPECT_EQ(onMain([this] { return hub->subscriberCount(); }), 2u);
+
+    onMain([this] {
+        app->setNotice("No audio output");
+        return 0;
+    });
+    for (auto* page : { first.get(), second.get() }) {
+        auto const commit = page->readText();
+        ASSERT_TRUE(commit);
+        auto const message = json::parse(*commit);
+        EXPECT_EQ(message["type"], "commit");
+        EXPECT_EQ(message["app"]["notice"], "No audio output");
+    }
+
+    // A bad message is answered to its sender only; a ping too.
+    first->sendText(R"({"type":"tap","view":99999,"seq":4})");
+    auto const error = json::parse(first->readText().value());
+    EXPECT_EQ(error["type"], "error");
+    EXPECT_EQ(error["code"], "unknownView");
+    EXPECT_EQ(error["seq"], 4);
+    first->sendText("not json");
+    EXPECT_EQ(json::parse(first->readText().value())["code"], "badJson");
+    first->sendText(std::string(5000, ' '));
+    EXPECT_EQ(json::parse(first->readText().value())["code"], "tooLarge");
+    first->sendText(R"({"type":"ping","id":7})");
+    auto const pong = json::parse(first->readText().value());
+    EXPECT_EQ(pong["type"], "pong");
+    EXPECT_EQ(pong["id"], 7);
+
+    second->sendText(R"({"type":"ping","id":8})");
+    EXPECT_EQ(json::parse(second->readText().value())["id"], 8); // nothing of the first page's queued before
+}
+
+TEST_F(RenderServerTest, AMessageBeyondTheFrameLimitEndsThatConnectionOnly)
+{
+    startServer();
+    auto greedy = openPage();
+    auto other = openPage();
+    greedy->sendText(std::string(100 * 1024, 'x'));
+    EXPECT_TRUE(greedy->closedByServer());
+    other->sendText(R"({"type":"ping","id":1})");
+    EXPECT_EQ(json::parse(other->readText().value())["type"], "pong");
+    EXPECT_EQ(onMain([this] { return hub->subscriberCount(); }), 1u);
+}
+
+TEST_F(RenderServerTest, APageThatLeavesMidDragEndsItsDragWhileOthersStay)
+{
+    startServer();
+    int const slider = onMain([this] {
+        auto view = std::make_shared<ui::Slider>();
+        view->setFrame({ 20, 20, 200, 30 });
+        app->window()->addSubview(view);
+        return view->id();
+    });
+    auto dragging = openPage();
+    auto watching = openPage();
+    dragging->sendText(R"({"type":"trackingBegan","view":)" + std::to_string(slider) + "}");
+    dragging->sendText(R"({"type":"ping","id":1})"); // answered once the drag has been handled
+    EXPECT_EQ(json::parse(dragging->readText().value())["type"], "pong");
+    EXPECT_EQ(onMain([this] { return loop.mode(); }), platform::RunLoopMode::Tracking);
+
+    dragging.reset(); // the tab closes without ending its drag
+    // The server notices the close on its own thread: ask until the page count drops.
+    for (int i = 0; i < 10000 && onMain([this] { return hub->subscriberCount(); }) != 1u; ++i) { }
+    EXPECT_EQ(onMain([this] { return hub->subscriberCount(); }), 1u);
+    EXPECT_EQ(onMain([this] { return loop.mode(); }), platform::RunLoopMode::Default);
+}
+
+}
+}
