@@ -36,8 +36,8 @@ static double bezierSlope(double s, double a, double b)
 double CubicBezier::progress(double u) const
 {
     u = std::clamp(u, 0.0, 1.0);
-    if (u == 0 || u == 1)
-        return u;
+    if (u == 0 || u == 1 || (x1 == y1 && x2 == y2))
+        return u; // the ends, and the straight line, are exact
     // Newton from s = u, then bisection: the same steps as the page, so both agree to 1e-7.
     double s = u;
     for (int step = 0; step < 8; ++step) {

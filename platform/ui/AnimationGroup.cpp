@@ -66,8 +66,8 @@ void AnimationGroup::memberCancelled(bool byOwnBlock)
         m_finished = false;
     --m_pending;
     if (m_started && m_pending == 0 && !m_done) {
-        if (m_endTimer)
-            m_endTimer->invalidate();
+        if (auto timer = m_endTimer.lock())
+            timer->invalidate();
         m_endTimer.reset();
         auto self = shared_from_this();
         Application::shared().runLoop().scheduleTimer(

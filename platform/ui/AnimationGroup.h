@@ -19,6 +19,9 @@ class View;
 // them was replaced or cancelled, with finished = false. A block that animated nothing completes
 // at the next timer pass with finished = true. Completions run in every run-loop mode (an
 // animation ends on screen whether or not a drag is being tracked).
+//
+// Ownership: the group's pending timer holds it (and so its completion, which often holds views);
+// views refer to their animations' groups weakly, so no cycle outlives the run loop.
 class AnimationGroup : public std::enable_shared_from_this<AnimationGroup> {
 public:
     struct Parameters {
@@ -63,7 +66,7 @@ private:
     bool m_finished { true };
     bool m_started { false };
     bool m_done { false };
-    std::shared_ptr<platform::Timer> m_endTimer;
+    std::weak_ptr<platform::Timer> m_endTimer; // the run loop owns it; its closure owns the group
 };
 
 }

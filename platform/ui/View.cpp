@@ -273,7 +273,7 @@ template <typename Assign> void View::changeAnimatable(AnimatableProperty proper
     assign();
     auto animation = group->makeAnimation(property, std::move(from), modelComponents(property));
     auto const* running = viewAnimation(property);
-    cancelViewAnimation(property, running && running->group.get() == group);
+    cancelViewAnimation(property, running && running->group.lock().get() == group);
     auto const serial = animation.serial;
     m_viewAnimations[property] = std::move(animation);
     group->memberAdded(weak_from_this(), property, serial);
@@ -285,7 +285,7 @@ void View::cancelViewAnimation(AnimatableProperty property, bool byOwnBlock)
     auto it = m_viewAnimations.find(property);
     if (it == m_viewAnimations.end())
         return;
-    auto group = it->second.group; // keeps the group alive past the erase
+    auto group = it->second.group.lock(); // keeps the group alive past the erase
     m_viewAnimations.erase(it);
     if (group)
         group->memberCancelled(byOwnBlock);

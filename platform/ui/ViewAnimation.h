@@ -28,7 +28,7 @@ struct ViewAnimation {
     AnimationCurve curve { AnimationCurve::EaseInOut };
     std::optional<SpringCurve> spring; // replaces the curve when present
     std::uint64_t serial { 0 };
-    std::shared_ptr<AnimationGroup> group;
+    std::weak_ptr<AnimationGroup> group; // the group is owned by its timers, never by views
 
     double end() const { return begin + duration; }
     // 0 before the begin, 1 from the end on; a spring may pass 1 on the way.
