@@ -1,0 +1,174 @@
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <gmock/gmock.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "../platform/store/StoreFixture.h"
+
+namespace nimbrel::testing {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The built `nimbrel` executable as a child process, its standard output and error merged into
+// one pipe.
+class Nimbrel {
+public:
+    explicit Nimbrel(std::vector<std::string> arguments)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        std::string const program = std::string(NIMBREL_BIN_DIR) + "/nimbrel";
+        std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::dup2(fds[1], STDERR_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        m_output = fds[0];
+    }
+    ~Nimbrel()
+    {
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+    Nimbrel(Nimbrel const&) = delete;
+    Nimbrel& operator=(Nimbrel const&) = delete;
+
+    // Reads until the output contains `text` (true) or ends (false). Blocks on the pipe only.
+    bool waitForOutput(std::string_view text)
+    {
+        while (m_text.find(text) == std::string::npos) {
+            if (!readSome())
+                return false;
+        }
+        return true;
+    }
+
+    void signal(int number) { ::kill(m_pid, number); }
+
+    // Reads the rest of the output and returns the exit status (-1 if it did not exit normally).
+    int wait()
+    {
+        while (readSome()) { }
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_exited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string const& output() const { return m_text; }
+
+private:
+    bool readSome()
+    {
+        char buffer[4096];
+        for (;;) {
+            ssize_t const got = ::read(m_output, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            m_text.append(buffer, static_cast<std::size_t>(got));
+            return true;
+        }
+    }
+
+    pid_t m_pid { -1 };
+    int m_output { -1 };
+    bool m_exited { false };
+    std::string m_text;
+};
+
+TEST(CommandLine, VersionPrintsTheNameAndVersion)
+{
+    for (auto const& arguments : std::vector<std::vector<std::string>> { { "--version" }, { "run", "--version" } }) {
+        Nimbrel nimbrel(arguments);
+        EXPECT_EQ(nimbrel.wait(), 0);
+        EXPECT_EQ(nimbrel.output(), std::string("nimbrel ") + NIMBREL_VERSION + "\n");
+    }
+}
+
+TEST(CommandLine, HelpListsTheCommandsAndRunsOptions)
+{
+    Nimbrel top({ "--help" });
+    EXPECT_EQ(top.wait(), 0);
+    EXPECT_THAT(top.output(), HasSubstr("run"));
+
+    Nimbrel run({ "run", "--help" });
+    EXPECT_EQ(run.wait(), 0);
+    EXPECT_THAT(run.output(), HasSubstr("--data-dir"));
+}
+
+struct BadArguments {
+    std::vector<std::string> arguments;
+    std::string named; // what the error message must name
+};
+
+class CommandLineErrorTest : public ::testing::TestWithParam<BadArguments> { };
+
+TEST_P(CommandLineErrorTest, NamesTheBadArgumentAndExitsWithTwo)
+{
+    Nimbrel nimbrel(GetParam().arguments);
+    EXPECT_EQ(nimbrel.wait(), 2);
+    EXPECT_THAT(nimbrel.output(), HasSubstr(GetParam().named));
+    EXPECT_THAT(nimbrel.output(), Not(HasSubstr("is running"))); // nothing started
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineErrorTest,
+    ::testing::Values(BadArguments { { "--no-such-option" }, "--no-such-option" },
+        BadArguments { { "run", "--no-such-option" }, "--no-such-option" }, BadArguments { { "stray" }, "stray" },
+        BadArguments { { "run", "--data-dir" }, "--data-dir" }, BadArguments { { "--data-dir", "" }, "--data-dir" },
+        BadArguments { { "run", "--data-dir", "/dev/null" }, "--data-dir" }));
+
+TEST(CommandLine, RunKeepsGoingUntilTerminatedThenWritesAndExitsCleanly)
+{
+    for (int stopSignal : { SIGTERM, SIGINT }) {
+        platform::testing::TemporaryDirectory directory;
+        Nimbrel nimbrel({ "--data-dir", directory.path().string() });
+
+        ASSERT_TRUE(nimbrel.waitForOutput("is running")) << nimbrel.output();
+        EXPECT_THAT(nimbrel.output(), HasSubstr((directory.path() / "settings.json").string()));
+        nimbrel.signal(stopSignal);
+
+        EXPECT_EQ(nimbrel.wait(), 0) << nimbrel.output();
+        EXPECT_THAT(nimbrel.output(), HasSubstr("stopping"));
+    }
+}
+
+TEST(CommandLine, RunStartsFromDefaultsBesideACorruptSettingsFile)
+{
+    platform::testing::TemporaryDirectory directory;
+    platform::testing::writeFile(directory.path() / "settings.json", "{\"currentStorm\": ");
+    Nimbrel nimbrel({ "run", "--data-dir", directory.path().string() });
+
+    ASSERT_TRUE(nimbrel.waitForOutput("is running")) << nimbrel.output();
+    nimbrel.signal(SIGTERM);
+
+    EXPECT_EQ(nimbrel.wait(), 0) << nimbrel.output();
+    EXPECT_THAT(nimbrel.output(), HasSubstr("moved it aside"));
+    auto const names = platform::testing::listDirectory(directory.path());
+    auto const corrupt = std::find_if(
+        names.begin(), names.end(), [](std::string const& name) { return name.starts_with("settings.json.corrupt-"); });
+    ASSERT_NE(corrupt, names.end());
+    EXPECT_EQ(platform::testing::readFile(directory.path() / *corrupt), "{\"currentStorm\": ");
+}
+
+}
