@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/PlayCommand.h"
 #include "app/RenderCommand.h"
 #include "app/RunCommand.h"
 #include "platform/log/Log.h"
@@ -50,6 +51,9 @@ int runCommandLine(int argc, char** argv)
     RenderOptions renderOptions;
     auto* render = addRenderCommand(app, renderOptions);
 
+    PlayOptions playOptions;
+    auto* play = addPlayCommand(app, playOptions);
+
     auto const arguments = withDefaultCommand(app, argc, argv);
     try {
         app.parse(static_cast<int>(arguments.size()), arguments.data());
@@ -62,6 +66,8 @@ int runCommandLine(int argc, char** argv)
     try {
         if (render->parsed())
             return runRenderCommand(renderOptions);
+        if (play->parsed())
+            return runPlayCommand(playOptions);
         return runRunCommand(runOptions);
     } catch (std::exception const& error) {
         platform::log(std::string("nimbrel: ") + error.what());
