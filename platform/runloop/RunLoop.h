@@ -20,6 +20,9 @@ namespace nimbrel::platform {
 // Default-mode timers wait; when it returns, a one-shot timer fires late and a repeating one
 // fires once for all the intervals it missed, then keeps its original cadence.
 //
+// Fire dates are whole nanoseconds of the injected clock, so timers due at the same moment tie
+// exactly, however their dates were reached.
+//
 // Who turns the loop: ManualClock::advance in tests and the offline renderer, MainLoopDriver
 // (a Boost.Asio io_context) in the app. Everything but post() is main-thread only.
 class RunLoop final : public ClockDriven {
@@ -43,7 +46,8 @@ public:
 
     // Thread-safe: the work runs on the main thread at the start of the next turn.
     void post(std::function<void()> work);
-    // Called (from any thread) when work is posted, so the driver can wake up.
+    // Called when the driver must turn the loop soon: work was posted (from any thread), the
+    // mode changed, or a timer was added outside a turn (the driver re-arms after each turn).
     void setWakeup(std::function<void()> wakeup);
 
     // Switching back to Default wakes the driver so that waiting timers fire at its next turn
