@@ -9,6 +9,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 
+#include "app/StormOptions.h"
 #include "platform/log/Log.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainLoopDriver.h"
@@ -36,8 +37,8 @@ void registerRunOptions(CLI::App& run, RunOptions& options)
 {
     run.add_option("--data-dir", options.dataDir, "Folder for the settings (default: $XDG_CONFIG_HOME/nimbrel)")
         ->check(CLI::Validator(checkDataDir, "DIR"));
-    // Page options (--port, --listen, --open) and storm options (--resources, --audio-out,
-    // --storm, --sleep) are registered here.
+    addPageOptions(run, options.page);
+    // Storm options (--resources, --audio-out, --storm, --sleep) are registered here.
 }
 
 int runRunCommand(RunOptions const& options)
@@ -59,6 +60,13 @@ int runRunCommand(RunOptions const& options)
     // 2. The storm side: the audio system and the application delegate's launch.
     // 3. The page: the server on its address, the address printed, the browser opened.
     //    (Objects made here are destroyed before the store, which writes last.)
+    //    The page serves the same resource directory the storm side plays from.
+    std::string resourcesError;
+    PageServing page(io, loop, locateResources(std::nullopt, resourcesError));
+    if (std::string error; !page.start(options.page, error)) {
+        platform::log("nimbrel: " + error);
+        return 1;
+    }
 
     // 4. Run until asked to stop.
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "app/PageServing.h"
+
 namespace CLI {
 class App;
 }
@@ -18,6 +20,7 @@ namespace nimbrel {
 struct RunOptions {
     // Where the settings (and anything else kept per user) live; empty: the XDG config folder.
     std::filesystem::path dataDir;
+    PageOptions page;
 };
 
 // Adds the run options to the `run` subcommand; a bad value is an error naming the option.

@@ -14,7 +14,7 @@ function bezierSlope(s, a, b) {
 // The CSS cubic Bézier through (0,0), (x1,y1), (x2,y2), (1,1) at time fraction u.
 export function bezierProgress([x1, y1, x2, y2], u) {
   u = Math.min(1, Math.max(0, u));
-  if (u === 0 || u === 1) return u;
+  if (u === 0 || u === 1 || (x1 === y1 && x2 === y2)) return u; // the ends, and the straight line, are exact
   let s = u;
   for (let step = 0; step < 8; ++step) {
     const error = bezierAt(s, x1, x2) - u;

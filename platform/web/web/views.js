@@ -254,39 +254,42 @@ const ActivityIndicator = {
 };
 
 const VideoView = {
-  create(view, screen) {
+  create(view) {
     const video = part(view, 'video', 'video');
     video.playsInline = true;
     video.preload = 'auto';
     video.addEventListener('ended', () => {
       if (view.props.loops) {
         video.currentTime = 0;
-        VideoView.play(view, screen);
+        VideoView.play(view);
       }
     });
     view.parts.video = video;
   },
-  play(view, screen) {
+  play(view) {
     const video = view.parts.video;
-    video.muted = !!view.props.muted || !screen.userHasGestured;
+    video.muted = !!view.props.muted || !!view.mutedUntilGesture;
+    if (!video.paused) return;
     video.play().catch(() => {
       // Autoplay with sound refused: play muted until the first user gesture.
       if (!video.muted) {
+        view.mutedUntilGesture = true;
         video.muted = true;
         video.play().catch(() => {});
       }
     });
   },
-  update(view, screen) {
+  update(view) {
     const { props, parts } = view;
     const url = resourceUrl(props.file);
     if (url && parts.video.getAttribute('src') !== url) parts.video.src = url;
     const fit = { aspectFill: 'cover', aspectFit: 'contain', resize: 'fill' };
     parts.video.style.objectFit = fit[props.gravity] ?? 'contain';
-    if (props.playing && url) VideoView.play(view, screen);
+    if (props.playing && url) VideoView.play(view);
     else parts.video.pause();
   },
   gesture(view) {
+    view.mutedUntilGesture = false;
     if (!view.props.muted) view.parts.video.muted = false;
   },
   destroy(view) {

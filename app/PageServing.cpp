@@ -1,0 +1,131 @@
+#include "app/PageServing.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/log/Log.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/GalleryController.h"
+#include "platform/ui/UiHub.h"
+#include "platform/web/ListenAddress.h"
+#include "platform/web/RenderServer.h"
+
+extern char** environ;
+
+namespace nimbrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string checkListen(std::string const& text)
+{
+    if (web::ListenAddress::parse(text))
+        return {};
+    return "'" + text + "' is not an IP address (for example 127.0.0.1, 0.0.0.0, ::1 or ::)";
+}
+
+fs::path executableDirectory()
+{
+    std::error_code error;
+    fs::path const self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path() : self.parent_path();
+}
+
+// Opens the address in the desktop's browser without waiting for it: a shell starts xdg-open in
+// the background and exits at once (so no child is left to reap). The address is an argument,
+// never part of the command text.
+void openInBrowser(std::string const& address)
+{
+    char const* argv[]
+        = { "/bin/sh", "-c", "xdg-open \"$1\" >/dev/null 2>&1 &", "nimbrel-open", address.c_str(), nullptr };
+    pid_t child = 0;
+    if (::posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        platform::log("Could not start xdg-open to open the page; open the address above yourself");
+        return;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+}
+
+void addPageOptions(CLI::App& run, PageOptions& options)
+{
+    run.add_option("--port", options.port, "Port of the page (default 8470; 0: any free port)")
+        ->check(CLI::Range(0, 65535));
+    run.add_option("--listen", options.listen,
+           "Address to serve the page on (default 127.0.0.1; any other needs the token in the printed address)")
+        ->check(CLI::Validator(checkListen, "ADDR"));
+    run.add_flag("--open", options.open, "Open the page in the default browser");
+    run.add_option("--layout-test", options.layoutTest, "Show this test layout instead of the app's screens")
+        ->check(CLI::ExistingFile);
+}
+
+PageServing::PageServing(boost::asio::io_context& io, platform::RunLoop& loop, fs::path resourceDirectory)
+    : m_io(io)
+    , m_loop(loop)
+    , m_resourceDirectory(std::move(resourceDirectory))
+    , m_application(std::make_unique<ui::Application>(loop, m_resourceDirectory))
+    , m_hub(std::make_unique<ui::UiHub>(*m_application))
+{
+}
+
+PageServing::~PageServing()
+{
+    // Connections first (they refer to the hub), then the screens.
+    m_server.reset();
+    m_gallery.reset();
+    m_hub.reset();
+    m_application.reset();
+}
+
+bool PageServing::start(PageOptions const& options, std::string& error)
+{
+    if (!options.layoutTest.empty()) {
+        auto gallery = ui::GalleryController::start(*m_application, options.layoutTest);
+        if (!gallery) {
+            error = "--layout-test: " + gallery.error();
+            return false;
+        }
+        m_gallery = std::move(*gallery);
+    }
+
+    web::ServerOptions serverOptions;
+    serverOptions.listen = *web::ListenAddress::parse(options.listen);
+    serverOptions.port = options.port;
+    serverOptions.assetRoot = web::findPageAssets(executableDirectory());
+    serverOptions.resourceRoot = m_resourceDirectory;
+    if (serverOptions.assetRoot.empty()) {
+        error = "the page's files (web/index.html) are not beside the program; rebuild or reinstall Nimbrel";
+        return false;
+    }
+    m_server = std::make_unique<web::RenderServer>(m_io, *m_hub, m_loop, serverOptions);
+    if (auto const failure = m_server->start()) {
+        error = *failure + (options.port != 0 ? " (another port: --port)" : "");
+        m_server.reset();
+        return false;
+    }
+
+    std::string text = "Nimbrel's page: " + m_server->pageAddress() + "\n";
+    for (auto const& other : m_server->otherPageAddresses())
+        text += "  also: " + other + "\n";
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    if (options.open)
+        openInBrowser(m_server->pageAddress());
+    return true;
+}
+
+void PageServing::reportAudioOutput(std::string const& why)
+{
+    if (why.empty())
+        m_application->setNotice(std::nullopt);
+    else
+        m_application->setNotice("No audio output: " + why);
+}
+
+}

@@ -1,0 +1,206 @@
+// The page in a real browser against the real app on the gallery layout.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
+
+const samples = JSON.parse(fs.readFileSync(new URL('./curve-samples.json', import.meta.url)));
+
+// The text of a label as the page shows it.
+const textOf = (page, name) => view(page, name).locator('.label-text').textContent();
+
+// The app's clock as the page sees it.
+const appNow = (page) => page.evaluate(() => window.nimbrel.clock.now());
+const waitForAppTime = (page, time) => page.waitForFunction((t) => window.nimbrel.clock.now() >= t, time);
+
+describe('the page on the gallery', () => {
+  let app;
+  let browser;
+  before(async () => {
+    app = await startApp();
+    browser = await startBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await app?.stop();
+  });
+
+  test('renders every view class on the letterboxed screen', async () => {
+    const page = await openPage(browser.context, app.address);
+    const classes = await page.evaluate(() =>
+      [...new Set([...document.querySelectorAll('.view')].map((element) => element.dataset.class))].sort());
+    for (const cls of ['ActivityIndicator', 'Button', 'DatePicker', 'ImageView', 'Label', 'ParticleView',
+      'SegmentedControl', 'Slider', 'VideoView', 'View', 'VolumeView', 'WeatherView', 'WebView', 'Window']) {
+      assert.ok(classes.includes(cls), `${cls} is drawn (found ${classes.join(', ')})`);
+    }
+    // 375×667 points in a 750×1334 window: scaled by 2, no letterbox bars needed.
+    const box = await page.locator('#screen').boundingBox();
+    assert.deepEqual([box.x, box.y, box.width, box.height].map(Math.round), [0, 0, 750, 1334]);
+    // A wide window: the screen keeps its shape, centred between bars.
+    await page.setViewportSize({ width: 1200, height: 667 });
+    const wide = await page.locator('#screen').boundingBox();
+    assert.deepEqual([wide.x, wide.y, wide.width, wide.height].map(Math.round), [413, 0, 375, 667]);
+    await page.setViewportSize({ width: 750, height: 1334 });
+
+    assert.equal(await view(page, 'tapButton').locator('.button-title').textContent(), 'Tap me');
+    assert.equal(await textOf(page, 'statusLabel'), 'taps: 0');
+    assert.equal(await page.locator('#status').isHidden(), true);
+    await page.screenshot({ path: path.join(resultsDir, 'gallery.png') });
+    await page.close();
+  });
+
+  test('a tap reaches the app, and a second page mirrors what the first did', async () => {
+    const first = await openPage(browser.context, app.address);
+    const second = await openPage(browser.context, app.address);
+    const before = Number((await textOf(first, 'statusLabel')).match(/taps: (\d+)/)?.[1] ?? 0);
+    await view(first, 'tapButton').click();
+    const expected = `taps: ${before + 1}`;
+    for (const page of [first, second]) {
+      await page.waitForFunction((text) =>
+        document.querySelector('[data-name="statusLabel"] .label-text')?.textContent === text, expected);
+      // The action also toggled the button's selected state, so its title changed.
+      assert.equal(await view(page, 'tapButton').locator('.button-title').textContent(), before % 2 ? 'Tap me' : 'Tapped');
+    }
+    // A disabled button sends nothing the app acts on.
+    await view(first, 'disabledButton').click();
+    await view(first, 'tapButton').click();
+    await second.waitForFunction((text) =>
+      document.querySelector('[data-name="statusLabel"] .label-text')?.textContent === text, `taps: ${before + 2}`);
+    await first.close();
+    await second.close();
+  });
+
+  test('a slider drag holds the default-mode timer until release', async () => {
+    const page = await openPage(browser.context, app.address);
+    const ticks = async () => Number((await textOf(page, 'ticksLabel')).match(/ticks: (\d+)/)[1]);
+    const slider = await view(page, 'slider').boundingBox();
+    const y = slider.y + slider.height / 2;
+    await page.mouse.move(slider.x + slider.width / 2, y);
+    await page.mouse.down();
+    await page.mouse.move(slider.x + slider.width * 0.3, y, { steps: 4 });
+    await page.waitForFunction(() =>
+      document.querySelector('[data-name="statusLabel"] .label-text')?.textContent.startsWith('slider: '));
+    const held = await ticks();
+    // Over a second of app time (four intervals of the timer) passes with the finger down.
+    await waitForAppTime(page, (await appNow(page)) + 1.1);
+    assert.equal(await ticks(), held, 'no tick while the drag is tracked');
+    await page.mouse.up();
+    await page.waitForFunction((count) =>
+      Number(document.querySelector('[data-name="ticksLabel"] .label-text').textContent.match(/\d+/)[0]) > count, held);
+    const status = await textOf(page, 'statusLabel');
+    const value = Number(status.slice('slider: '.length));
+    assert.ok(Math.abs(value - 30) < 3, `the slider ended near 30 (${status})`);
+    await page.close();
+  });
+
+  test("the page's curves match the app's at sampled times", async () => {
+    const page = await openPage(browser.context, app.address);
+    // The curve functions themselves.
+    const worst = await page.evaluate(async (data) => {
+      const curves = await import('/curves.js');
+      let spring = 0;
+      let bezier = 0;
+      for (const curve of data.springs) {
+        for (const [t, p] of curve.samples) {
+          spring = Math.max(spring, Math.abs(curves.springProgress(curve.duration, curve.damping, curve.velocity, t) - p));
+        }
+      }
+      for (const curve of data.beziers) {
+        for (const [u, p] of curve.samples) bezier = Math.max(bezier, Math.abs(curves.bezierProgress(curve.points, u) - p));
+      }
+      return { spring, bezier };
+    }, samples);
+    // The same formula in both; the Bézier solvers stop within 1e-7 of the curve.
+    assert.ok(worst.spring < 1e-12, `largest spring difference ${worst.spring}`);
+    assert.ok(worst.bezier < 1e-7, `largest Bézier difference ${worst.bezier}`);
+
+    // What is drawn: the spring box's scale at the sampled times of its animation.
+    await view(page, 'springBox').click();
+    await page.waitForFunction(() => {
+      const element = document.querySelector('[data-name="springBox"]');
+      return window.nimbrel.screen.views.get(Number(element.dataset.id))?.props.animations?.['@transform'];
+    });
+    const spring = samples.springs.find((s) => s.damping === 0.3 && s.duration === 1 && s.velocity === 0);
+    const drawn = await page.evaluate((times) => {
+      const { screen, clock } = window.nimbrel;
+      const element = document.querySelector('[data-name="springBox"]');
+      const box = screen.views.get(Number(element.dataset.id));
+      const animation = box.props.animations['@transform'];
+      const values = times.map((t) => {
+        clock.frozen = animation.begin + t;
+        screen.frame(performance.now());
+        return Number(/scale\(([-\d.e]+)/.exec(element.style.transform || 'scale(1)')[1]);
+      });
+      clock.frozen = null;
+      return { values, from: animation.from[0], to: animation.to[0], curve: animation.curve };
+    }, spring.samples.map(([t]) => t));
+    assert.deepEqual(drawn.curve, { type: 'spring', damping: 0.3, velocity: 0 });
+    spring.samples.forEach(([t, p], i) => {
+      const expected = drawn.from + (drawn.to - drawn.from) * p;
+      assert.ok(Math.abs(drawn.values[i] - expected) < 1e-4, `at ${t} s drawn ${drawn.values[i]}, app ${expected}`);
+    });
+    assert.ok(Math.max(...drawn.values) > 1.2, 'a damping of 0.3 overshoots');
+    await page.close();
+  });
+
+  test('pop-over animation: frame times and the size of commits (measured)', async () => {
+    const page = await openPage(browser.context, app.address);
+    const commits = [];
+    page.on('websocket', () => {});
+    const client = await page.context().newCDPSession(page);
+    await client.send('Network.enable');
+    client.on('Network.webSocketFrameReceived', ({ response }) => {
+      if (response.payloadData.startsWith('{"type":"commit"')) commits.push(response.payloadData.length);
+    });
+    const intervals = [];
+    const work = [];
+    for (let round = 0; round < 6; ++round) {
+      await page.evaluate(() => { window.nimbrel.screen.frameIntervals.length = 0; window.nimbrel.screen.frameWork.length = 0; });
+      // Watch the panel's animations on the page's own frames: the app removes them once over.
+      await page.evaluate(() => {
+        const watch = { end: null, done: false };
+        window.popWatch = watch;
+        const step = () => {
+          const element = document.querySelector('[data-name="popPanel"]');
+          const panel = window.nimbrel.screen.views.get(Number(element.dataset.id));
+          for (const animation of Object.values(panel?.props.animations ?? {})) {
+            watch.end = Math.max(watch.end ?? 0, animation.begin + animation.duration);
+          }
+          if (watch.end !== null && window.nimbrel.clock.now() > watch.end + 0.05) watch.done = true;
+          else requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      });
+      await view(page, 'popButton').click();
+      await page.waitForFunction(() => window.popWatch.done);
+      const frames = await page.evaluate(() => ({
+        intervals: [...window.nimbrel.screen.frameIntervals],
+        work: [...window.nimbrel.screen.frameWork],
+      }));
+      intervals.push(...frames.intervals);
+      work.push(...frames.work);
+      await view(page, 'closePopButton').click();
+      await page.waitForFunction(() =>
+        document.querySelector('[data-name="popPanel"]')?.closest('.hidden') !== null ||
+        Number(getComputedStyle(document.querySelector('[data-name="popPanel"]')).opacity) < 0.01);
+    }
+    const p95 = (list) => [...list].sort((a, b) => a - b)[Math.min(list.length - 1, Math.floor(list.length * 0.95))];
+    const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+    const measurement = {
+      frames: intervals.length,
+      frameIntervalP95Ms: Number(p95(intervals).toFixed(2)),
+      frameIntervalMedianMs: Number(median(intervals).toFixed(2)),
+      pageWorkP95Ms: Number(p95(work).toFixed(3)),
+      commits: commits.length,
+      commitMedianBytes: median(commits),
+      commitMaxBytes: Math.max(...commits),
+    };
+    fs.writeFileSync(path.join(resultsDir, 'measurements.json'), JSON.stringify(measurement, null, 2));
+    console.log('pop-over measurement:', JSON.stringify(measurement));
+    assert.ok(intervals.length > 20);
+    assert.ok(commits.length > 0);
+    await page.close();
+  });
+});
