@@ -1,13 +1,40 @@
 #include "platform/audio/SdlDeviceBackend.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include "platform/audio/AudioSystem.h"
 
 namespace nimbrel::platform {
 
+namespace {
+
+void ignoreAlsaMessage(char const*, int, char const*, int, char const*, ...)
+{
+}
+
+// ALSA prints its own lines to standard error while SDL probes for a device (eight of them on a
+// machine without a sound card); we report the outcome in one line instead. SDL uses the same
+// loaded library, so the handler set here is the one its calls meet.
+void quietAlsa()
+{
+    static bool const done = [] {
+        if (void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL)) {
+            using Handler = void (*)(char const*, int, char const*, int, char const*, ...);
+            using SetHandler = int (*)(Handler);
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler")))
+                set(&ignoreAlsaMessage);
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+}
+
 SdlDeviceBackend::SdlDeviceBackend()
 {
+    quietAlsa();
     m_initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
