@@ -1,8 +1,10 @@
 #include "platform/ui/UiHub.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -36,10 +38,18 @@ struct UiHub::State {
     Application& application;
     platform::RunLoop::HookHandle hook;
     std::uint64_t committedGeneration { 0 };
-    // What the pages have: views in tree order (parents first), by id.
-    std::vector<int> order;
-    std::map<int, json> views;
-    std::map<int, std::weak_ptr<View>> handles;
+
+    // What the pages have, by view id: the view as last sent, its change stamp then, and the
+    // commit that last saw it in the tree (views not seen by a commit are removed).
+    struct Sent {
+        json view;
+        std::uint64_t stamp { 0 };
+        std::weak_ptr<View> handle;
+        std::uint64_t epoch { 0 };
+    };
+    std::unordered_map<int, Sent> sent;
+    std::vector<int> order; // tree order, parents first
+    std::uint64_t epoch { 0 };
     json app;
     // Views the pages report being dragged; the loop is in Tracking mode while there are any.
     std::set<int> tracked;
@@ -64,11 +74,12 @@ json encodeAction(PageAction const& action)
     return json { { "type", "share" }, { "text", action.text }, { "url", action.url }, { "image", image } };
 }
 
-void collect(std::shared_ptr<View> const& view, std::vector<std::shared_ptr<View>>& out)
+// Visits the tree under `view` in pre-order (parents before children).
+template <typename Visit> void visitTree(std::shared_ptr<View> const& view, Visit const& visit)
 {
-    out.push_back(view);
+    visit(view);
     for (auto const& subview : view->subviews())
-        collect(subview, out);
+        visitTree(subview, visit);
 }
 
 json encodeView(View const& view)
@@ -85,13 +96,10 @@ UiHub::UiHub(Application& application)
     , m_subscribers(std::make_shared<Subscribers>())
 {
     // The hub starts from the tree as it is: the first snapshot shows it, later commits the changes.
-    std::vector<std::shared_ptr<View>> views;
-    collect(application.window(), views);
-    for (auto const& view : views) {
+    visitTree(application.window(), [&](std::shared_ptr<View> const& view) {
         m_state->order.push_back(view->id());
-        m_state->views[view->id()] = encodeView(*view);
-        m_state->handles[view->id()] = view;
-    }
+        m_state->sent[view->id()] = State::Sent { encodeView(*view), view->changeStamp(), view, 0 };
+    });
     m_state->app = encodeApp(application);
     m_state->committedGeneration = changeGeneration();
     m_state->hook = application.runLoop().addEndOfTurnHook([this] { commit(); });
@@ -116,7 +124,7 @@ std::string UiHub::snapshot() const
 {
     json views = json::array();
     for (int id : m_state->order)
-        views.push_back(m_state->views.at(id));
+        views.push_back(m_state->sent.at(id).view);
     json message {
         { "type", "snapshot" },
         { "protocol", 1 },
@@ -183,23 +191,24 @@ void UiHub::commit()
     state.committedGeneration = changeGeneration();
 
     auto actions = state.application.takePageActions();
-    std::vector<std::shared_ptr<View>> views;
-    collect(state.application.window(), views);
-
+    auto const epoch = ++state.epoch;
     json inserted = json::array();
     json changed = json::array();
-    std::vector<int> order;
-    std::map<int, json> encoded;
-    std::map<int, std::weak_ptr<View>> handles;
-    for (auto const& view : views) {
+    state.order.clear();
+    visitTree(state.application.window(), [&](std::shared_ptr<View> const& view) {
         int const id = view->id();
+        state.order.push_back(id);
+        auto [entry, fresh] = state.sent.try_emplace(id);
+        auto& sent = entry->second;
+        sent.epoch = epoch;
+        if (!fresh && sent.stamp == view->changeStamp() && !view->showsApplicationState())
+            return; // untouched since it was last sent
         auto current = encodeView(*view);
-        auto previous = state.views.find(id);
-        if (previous == state.views.end()) {
+        if (fresh) {
             inserted.push_back(current);
         } else {
             json differences = json::object();
-            auto const& before = previous->second["props"];
+            auto const& before = sent.view["props"];
             for (auto const& [key, value] : current["props"].items()) {
                 if (!before.contains(key) || before[key] != value)
                     differences[key] = value;
@@ -207,25 +216,25 @@ void UiHub::commit()
             if (!differences.empty())
                 changed.push_back(json { { "id", id }, { "props", std::move(differences) } });
         }
-        order.push_back(id);
-        encoded[id] = std::move(current);
-        handles[id] = view;
+        sent = State::Sent { std::move(current), view->changeStamp(), view, epoch };
+    });
+    std::vector<int> gone;
+    for (auto it = state.sent.begin(); it != state.sent.end();) {
+        if (it->second.epoch != epoch) {
+            gone.push_back(it->first);
+            it = state.sent.erase(it);
+        } else {
+            ++it;
+        }
     }
-    json removed = json::array();
-    for (auto const& [id, view] : state.views) {
-        if (!encoded.count(id))
-            removed.push_back(id);
-    }
+    std::sort(gone.begin(), gone.end());
+    json removed = gone;
     auto app = encodeApp(state.application);
     bool const appChanged = app != state.app;
-
-    state.order = std::move(order);
-    state.views = std::move(encoded);
-    state.handles = std::move(handles);
     state.app = app;
 
     // A dragged view that left the screen cannot report the end of its drag.
-    std::erase_if(state.tracked, [&](int id) { return !state.views.count(id); });
+    std::erase_if(state.tracked, [&](int id) { return !state.sent.count(id); });
     if (state.tracked.empty() && state.application.runLoop().mode() == platform::RunLoopMode::Tracking)
         state.application.runLoop().setMode(platform::RunLoopMode::Default);
 
@@ -259,10 +268,10 @@ std::optional<std::string> UiHub::handleMessage(std::string_view text)
 {
     auto& state = *m_state;
     auto lookup = [&](int id) -> std::shared_ptr<View> {
-        auto it = state.handles.find(id);
-        if (it == state.handles.end())
+        auto it = state.sent.find(id);
+        if (it == state.sent.end())
             return nullptr;
-        auto view = it->second.lock();
+        auto view = it->second.handle.lock();
         // Only views still under the window count: one taken off since the last commit is gone.
         if (!view || &view->root() != state.application.window().get())
             return nullptr;

@@ -26,7 +26,7 @@ View::View(Rect frame)
     : m_id(nextViewId())
     , m_frame(frame)
 {
-    noteChange();
+    changed();
 }
 
 View::~View()
@@ -39,6 +39,7 @@ View::~View()
 void View::changed()
 {
     noteChange();
+    m_changeStamp = changeGeneration();
 }
 
 void View::setName(std::string name)
@@ -178,6 +179,7 @@ void View::removeFromSuperview()
         keepAlive = *it;
         siblings.erase(it);
     }
+    m_superview->changed(); // its list of subviews changed
     m_superview = nullptr;
     changed();
 }

@@ -139,6 +139,10 @@ public:
 
     // The protocol's property set of this view (PROTOCOL.md); subclasses add theirs.
     virtual void encodeProperties(nlohmann::json& properties) const;
+    // The change generation of this view's last change: the hub re-encodes only views whose stamp
+    // moved since it last sent them (and views that show application state, which it always does).
+    std::uint64_t changeStamp() const { return m_changeStamp; }
+    virtual bool showsApplicationState() const { return false; }
 
 protected:
     // Every setter calls this so the hub knows the tree changed.
@@ -156,6 +160,7 @@ private:
     void encodeAnimations(nlohmann::json& properties) const;
 
     int m_id { 0 };
+    std::uint64_t m_changeStamp { 0 };
     std::string m_name;
     Rect m_frame;
     bool m_hidden { false };

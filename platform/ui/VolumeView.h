@@ -24,6 +24,7 @@ public:
     void setTintColor(std::optional<Color> color);
 
     void encodeProperties(nlohmann::json& properties) const override;
+    bool showsApplicationState() const override { return true; }
 
 private:
     std::optional<Color> m_tint;
