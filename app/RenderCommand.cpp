@@ -38,6 +38,13 @@ std::string checkOutputPath(std::string const& text)
     return "'" + text + "' must end in .wav, .flac or .m4a";
 }
 
+std::string checkSeed(std::string const& text)
+{
+    if (!text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos)
+        return {};
+    return "'" + text + "' is not a seed: use a whole number from 0";
+}
+
 // A one-line bar on standard error, redrawn at most every whole percent.
 class ProgressBar {
 public:
@@ -81,7 +88,8 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options)
     render->add_option("--mood", options.mood, "Custom storm mood pad")->check(CLI::IsMember(moodItems));
     render->add_option("--sleep", options.sleep, "Sleep timer: stop the storm after this long")
         ->check(CLI::Validator(checkDuration, "DURATION"));
-    render->add_option("--seed", options.seed, "Seed for every random draw (same seed, same bytes)");
+    render->add_option("--seed", options.seed, "Seed for every random draw (same seed, same bytes)")
+        ->check(CLI::Validator(checkSeed, "N"));
     render->add_option("--data-dir", options.dataDir, "Use the settings kept in DIR (default: a fresh store)");
     render->add_option("--resources", options.resources, "Directory holding the recordings");
     return render;

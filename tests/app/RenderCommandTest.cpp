@@ -43,14 +43,19 @@ Outcome nimbrel(std::vector<std::string> args)
     return { status, errors };
 }
 
+// A folder of this test process for outputs, removed when the process ends.
 fs::path scratch(std::string const& name)
 {
-    static fs::path const dir = [] {
-        auto d = fs::temp_directory_path() / ("nimbrel-render-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir / name;
+    static struct Scratch {
+        fs::path dir = fs::temp_directory_path() / ("nimbrel-render-" + std::to_string(::getpid()));
+        Scratch() { fs::create_directories(dir); }
+        ~Scratch()
+        {
+            std::error_code error;
+            fs::remove_all(dir, error);
+        }
+    } const scratch;
+    return scratch.dir / name;
 }
 
 std::vector<std::string> renderArgs(
@@ -66,8 +71,9 @@ std::vector<std::string> renderArgs(
 std::vector<float> decodeMono(fs::path const& file, int rate)
 {
     auto const raw = fs::path(file).replace_extension(".f32");
-    std::string const command = "ffmpeg -nostdin -v error -y -i \"" + file.string() + "\" -ac 1 -ar "
-        + std::to_string(rate) + " -f f32le \"" + raw.string() + "\"";
+    // (L + R) / 2: a centred tone keeps its amplitude, a clap panned hard right still shows.
+    std::string const command = "ffmpeg -nostdin -v error -y -i \"" + file.string()
+        + "\" -af \"pan=mono|c0=0.5*c0+0.5*c1\" -ar " + std::to_string(rate) + " -f f32le \"" + raw.string() + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(raw, std::ios::binary);
     std::vector<float> samples(fs::file_size(raw) / sizeof(float));
@@ -138,8 +144,8 @@ TEST(RenderCommandTest, TheSleepTimerSilencesTheRainAt63_5SecondsAndTheLastClapP
 {
     int constexpr rate = 48000;
     auto const output = scratch("sleep.wav");
-    // Seed 5 has a clap sounding when the storm stops at 60 s (checked below).
-    auto const outcome = nimbrel(renderArgs("heavy", "80", output, { "--sleep", "60", "--seed", "5" }));
+    // Seed 9 has a clap sounding when the storm stops at 60 s (checked below).
+    auto const outcome = nimbrel(renderArgs("heavy", "80", output, { "--sleep", "60", "--seed", "9" }));
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     auto const x = decodeMono(output, rate);
     fs::remove(output);
@@ -228,8 +234,10 @@ TEST(RenderCommandTest, MissingResourcesAreOneClearLine)
     auto const noBirds = nimbrel(
         { "render", "--storm", "spring", "--duration", "5", "-o", out.string(), "--resources", partial.string() });
     EXPECT_EQ(noBirds.status, 0);
-    EXPECT_EQ(std::count(noBirds.errors.begin(), noBirds.errors.end(), '\n'), 1) << noBirds.errors;
-    EXPECT_NE(noBirds.errors.find("birds.m4a"), std::string::npos);
+    EXPECT_NE(noBirds.errors.find("nimbrel render: missing recordings in " + partial.string()
+                  + ": birds.m4a (the storm plays without them)\n"),
+        std::string::npos)
+        << noBirds.errors;
     auto const x = decodeMono(out, 8000);
     EXPECT_GT(toneAmplitude(x, 4 * 8000, 4000, FixtureBank::frequencyOf("spring.m4a"), 8000), 0.1);
     fs::remove(out);

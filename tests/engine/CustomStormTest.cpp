@@ -168,7 +168,9 @@ TEST(CustomStormTest, TheThunderWindowEndsAfter300TicksWhileTheRainPlaysOn)
     EXPECT_FALSE(e->thunderTimer()->isValid());
     e.advanceTo(3000);
     EXPECT_FALSE(e->thunderTimer()->isValid());
-    EXPECT_NEAR(e->rainPlayer2().volume(), 0.9f, 1e-5);
+    // The follow-up step (at 10 s) handed the rain back to rainPlayer1.
+    EXPECT_NEAR(e->rainPlayer1().volume(), 0.9f, 1e-5);
+    EXPECT_TRUE(e->rainPlayer2().isPlaying());
 }
 
 TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
@@ -205,7 +207,7 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     startCustom(once, { .approach = 4, .cycle = 0 });
     once.advanceTo(4000);
     EXPECT_FALSE(once->thunderTimer()->isValid());
-    EXPECT_NEAR(once->rainPlayer2().volume(), 0.9f, 1e-5);
+    EXPECT_NEAR(once->rainPlayer1().volume(), 0.9f, 1e-5);
 }
 
 TEST(CustomStormTest, TheFollowUpStepRunsOnceAfterItsDelay)

@@ -42,23 +42,53 @@ void run(std::string const& command)
     }
 }
 
+fs::path fixtureRoot()
+{
+    fs::path const root = fs::path(NIMBREL_BIN_DIR).parent_path() / "test-fixtures";
+    fs::create_directories(root);
+    return root;
+}
+
+bool holdsBank(fs::path const& dir, std::vector<std::string> const& missing = {})
+{
+    std::error_code error;
+    for (auto const& [name, frequency] : toneFrequencies())
+        if (std::find(missing.begin(), missing.end(), name) == missing.end() && !fs::is_regular_file(dir / name, error))
+            return false;
+    return true;
+}
+
+// Made in a private folder and renamed into place, so test processes running side by side
+// never see half a bank.
+fs::path publish(fs::path const& building, fs::path const& dir)
+{
+    std::error_code error;
+    fs::rename(building, dir, error);
+    if (error)
+        fs::remove_all(building, error); // another process got there first
+    return dir;
+}
+
 fs::path makeBank()
 {
-    fs::path const dir = fs::temp_directory_path() / ("nimbrel-engine-bank-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    fs::path const dir = fixtureRoot() / "engine-bank";
+    if (holdsBank(dir))
+        return dir;
+    fs::path const building = fixtureRoot() / ("engine-bank.building-" + std::to_string(::getpid()));
+    fs::create_directories(building);
     std::string const ffmpeg = "ffmpeg -nostdin -v error -y ";
     for (auto const& [name, frequency] : toneFrequencies()) {
         std::string const tone = "0.25*sin(2*PI*" + std::to_string(frequency) + "*t)";
         run(ffmpeg + "-f lavfi -i \"aevalsrc=" + tone + "|" + tone + ":s=48000:d=2\" -c:a aac -b:a 96k \""
-            + (dir / name).string() + "\"");
+            + (building / name).string() + "\"");
     }
     for (int n = 1; n <= 4; ++n) {
         std::string const clap = "0.9*sin(2*PI*80*t)*exp(-t/1.2)";
         run(ffmpeg + "-f lavfi -i \"aevalsrc=" + clap + "|" + clap
             + ":s=48000:d=" + std::to_string(FixtureBank::clapSeconds) + "\" -c:a aac -b:a 96k \""
-            + (dir / ("thunder" + std::to_string(n) + ".m4a")).string() + "\"");
+            + (building / ("thunder" + std::to_string(n) + ".m4a")).string() + "\"");
     }
-    return dir;
+    return publish(building, dir);
 }
 
 void captureLine(std::string_view line, void* context)
@@ -81,14 +111,18 @@ double FixtureBank::frequencyOf(std::string const& fileName)
 
 fs::path fixtureBankWithout(std::vector<std::string> const& missing)
 {
-    static int counter = 0;
-    fs::path const dir = fs::temp_directory_path()
-        / ("nimbrel-engine-bank-" + std::to_string(::getpid()) + "-partial-" + std::to_string(++counter));
-    fs::create_directories(dir);
+    std::string name = "engine-bank-without";
+    for (auto const& file : missing)
+        name += "-" + file;
+    fs::path const dir = fixtureRoot() / name;
+    if (holdsBank(dir, missing))
+        return dir;
+    fs::path const building = fixtureRoot() / (name + ".building-" + std::to_string(::getpid()));
+    fs::create_directories(building);
     for (auto const& entry : fs::directory_iterator(FixtureBank::directory()))
         if (std::find(missing.begin(), missing.end(), entry.path().filename().string()) == missing.end())
-            fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
-    return dir;
+            fs::copy_file(entry.path(), building / entry.path().filename(), fs::copy_options::overwrite_existing);
+    return publish(building, dir);
 }
 
 LogCapture::LogCapture()
