@@ -141,6 +141,10 @@ TEST_F(Hub, LateSnapshotEqualsEarlySnapshotPlusCommits)
     advanceTo(0.7);
     screen->panel->removeFromSuperview();
     screen->statusLabel->setText("changed");
+    advanceTo(1);
+    // Moved to another parent, and a volume change that only the application knows of.
+    screen->presentedViewController()->view()->addSubview(screen->playButton);
+    app.setOutputVolume(0.3, ChangeSource::Code);
     advanceTo(3);
     for (auto const& message : page.messages)
         early.apply(json::parse(message));
