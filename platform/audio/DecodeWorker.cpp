@@ -8,9 +8,11 @@
 namespace nimbrel::platform {
 
 namespace {
-// How often the worker looks at the rings when nobody wakes it. A ring holds 0.68 s, so even a
-// late wake-up leaves the mixer plenty.
-constexpr auto pollInterval = std::chrono::milliseconds(40);
+// How often the worker looks at the rings when nobody wakes it, and the level below which it
+// tops a ring up. A ring holds 0.68 s; refilling from below half in one go decodes in large
+// batches, and a wake-up 100 ms late still leaves the mixer a quarter of a second.
+constexpr auto pollInterval = std::chrono::milliseconds(100);
+constexpr std::size_t refillBelow = FrameRing::capacity / 2;
 }
 
 DecodeWorker::DecodeWorker(bool threaded)
@@ -81,7 +83,7 @@ void DecodeWorker::run()
         // Voices dropped from the list while being filled are freed here, on this thread, when
         // the snapshot goes.
         for (auto const& voice : snapshot()) {
-            if (!voice->released.load(std::memory_order_relaxed))
+            if (!voice->released.load(std::memory_order_relaxed) && voice->ring.readableFrames() < refillBelow)
                 voice->fill(FrameRing::capacity);
         }
     }

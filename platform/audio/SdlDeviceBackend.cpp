@@ -55,7 +55,7 @@ AudioStatus SdlDeviceBackend::open(AudioOutput::Render const& render)
     wanted.freq = AudioSystem::sampleRate;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = AudioSystem::channelCount;
-    wanted.samples = 1024;
+    wanted.samples = 2048;
     wanted.callback = &SdlDeviceBackend::callback;
     wanted.userdata = this;
     SDL_AudioSpec obtained {};

@@ -7,7 +7,8 @@
 namespace nimbrel::platform {
 
 // The default sound device through SDL2's audio subsystem alone (no video, no window): 48 kHz
-// stereo float, 1024-frame blocks (21 ms); SDL converts if the device wants another format.
+// stereo float, 2048-frame blocks (43 ms: a soundscape needs no lower latency, and fewer
+// wake-ups cost less); SDL converts if the device wants another format.
 class SdlDeviceBackend final : public AudioDeviceBackend {
 public:
     SdlDeviceBackend();
