@@ -34,6 +34,10 @@ test-page:
 bench: build
 	@for b in $(RELEASE_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
+# A table of measurements and a spectrogram per recording of the generated bank.
+soundbank-report: build
+	tools/soundbank/report.sh $(RELEASE_DIR)/bin $(RELEASE_DIR)/resources $(RELEASE_DIR)/soundbank-report
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 

@@ -1,5 +1,9 @@
 #include "tools/soundbank/SoundBank.h"
 
+#include "tools/soundbank/analysis/Loudness.h"
+#include "tools/soundbank/analysis/SeamScore.h"
+#include "tools/soundbank/dsp/Limiter.h"
+#include "tools/soundbank/io/M4aReader.h"
 #include "tools/soundbank/io/M4aWriter.h"
 #include "tools/soundbank/synth/Mastering.h"
 #include "tools/soundbank/synth/Birdsong.h"
@@ -8,6 +12,9 @@
 #include "tools/soundbank/synth/RainBed.h"
 #include "tools/soundbank/synth/Thunder.h"
 #include "tools/soundbank/synth/Wind.h"
+
+#include <cmath>
+#include <variant>
 
 namespace nimbrel::soundbank {
 
@@ -46,7 +53,23 @@ RecordingRecipe pad(std::string name, std::uint64_t salt, PadRecipe recipe)
 RecordingRecipe clap(std::string name, std::uint64_t salt, ThunderRecipe recipe)
 {
     return { std::move(name), Role::Clap, false, kClapMaxMomentary, salt,
-        [recipe](SynthRandom& random) { return renderThunder(recipe, random); }, 0.5 };
+        [recipe](SynthRandom& random) {
+            StereoBuffer sound = renderThunder(recipe, random);
+            // Thunder recordings are ridden hard: a slow compressor tames the first crack
+            // against the roll (a clap must be loud without a jolt).
+            double loudest = 0.0;
+            std::size_t const window = 2400;
+            for (std::size_t start = 0; start + window <= sound.frames(); start += window / 2) {
+                double sum = 0.0;
+                for (std::size_t i = start; i < start + window; ++i)
+                    sum += 0.5 * (sound.left[i] * sound.left[i] + sound.right[i] * sound.right[i]);
+                loudest = std::max(loudest, std::sqrt(sum / window));
+            }
+            compress(
+                sound, { .threshold = loudest * 0.25, .ratio = 4.0, .windowSeconds = 0.03, .smoothingSeconds = 0.04 });
+            return sound;
+        },
+        0.5 };
 }
 
 std::vector<RecordingRecipe> makeRecipes()
@@ -148,52 +171,24 @@ std::vector<RecordingRecipe> makeRecipes()
             .rolloffHz = 3200,
             .swellCycles = 4 }));
 
-    // Claps: near single cracks and distant rolling peals.
-    recipes.push_back(clap("thunder.m4a", 13,
-        { .distanceKm = 4.5,
-            .cloudBaseKm = 3.5,
-            .cloudRunKm = 4.0,
-            .strokes = 2,
-            .branches = 3,
-            .seconds = 14.0,
-            .deepRollDb = -5.0,
-            .echoDb = -7.0 }));
-    recipes.push_back(clap("thunder1.m4a", 14,
-        { .distanceKm = 1.2,
-            .cloudBaseKm = 2.5,
-            .cloudRunKm = 1.0,
-            .strokes = 1,
-            .branches = 4,
-            .seconds = 11.0,
-            .deepRollDb = -7.0,
-            .echoDb = -9.0 }));
-    recipes.push_back(clap("thunder2.m4a", 15,
-        { .distanceKm = 7.5,
-            .cloudBaseKm = 4.0,
-            .cloudRunKm = 5.0,
-            .strokes = 2,
-            .branches = 2,
-            .seconds = 15.0,
-            .deepRollDb = -4.0,
-            .echoDb = -6.0 }));
-    recipes.push_back(clap("thunder3.m4a", 16,
-        { .distanceKm = 3.0,
-            .cloudBaseKm = 3.0,
-            .cloudRunKm = 3.0,
-            .strokes = 3,
-            .branches = 3,
-            .seconds = 13.0,
-            .deepRollDb = -6.0,
-            .echoDb = -8.0 }));
-    recipes.push_back(clap("thunder4.m4a", 17,
-        { .distanceKm = 1.8,
-            .cloudBaseKm = 3.0,
-            .cloudRunKm = 1.5,
-            .strokes = 2,
-            .branches = 4,
-            .seconds = 12.0,
-            .deepRollDb = -7.0,
-            .echoDb = -8.0 }));
+    // Claps: near single cracks and distant rolling peals (thunder.m4a is the one loaded at
+    // launch; it is a clap like the others).
+    auto thunder = [](double distance, double cloudBase, double cloudRun, int strokes, int branches, double seconds,
+                       double deepRoll, double echo) {
+        return ThunderRecipe { .distanceKm = distance,
+            .cloudBaseKm = cloudBase,
+            .cloudRunKm = cloudRun,
+            .strokes = strokes,
+            .branches = branches,
+            .seconds = seconds,
+            .deepRollDb = deepRoll,
+            .echoDb = echo };
+    };
+    recipes.push_back(clap("thunder.m4a", 13, thunder(4.5, 3.5, 2.5, 2, 3, 10.0, -9.0, -8.0)));
+    recipes.push_back(clap("thunder1.m4a", 14, thunder(1.2, 2.5, 0.8, 1, 4, 8.0, -11.0, -9.0)));
+    recipes.push_back(clap("thunder2.m4a", 15, thunder(7.5, 4.0, 2.5, 2, 2, 9.5, -8.0, -7.0)));
+    recipes.push_back(clap("thunder3.m4a", 16, thunder(3.0, 3.0, 2.0, 3, 3, 9.5, -9.0, -8.0)));
+    recipes.push_back(clap("thunder4.m4a", 17, thunder(1.8, 3.0, 1.2, 2, 4, 8.5, -10.0, -8.0)));
     return recipes;
 }
 
@@ -205,26 +200,107 @@ std::vector<RecordingRecipe> const& soundBankRecipes()
     return recipes;
 }
 
+namespace {
+
+// A loop has no special point: any frame may be where the file wraps. Encoding can still leave a
+// rougher spot at the wrap than elsewhere (AAC's noise varies from block to block), so the
+// encoded file is decoded and its seam scored against random points of the same file, as the
+// tests do; if the seam stands out, the loop is rotated (the wrap moves elsewhere) and encoded
+// again, keeping the best.
+std::optional<std::string> writeLoop(std::filesystem::path const& path, StereoBuffer const& loop)
+{
+    constexpr double kGoodRank = 0.8;
+    constexpr int kAttempts = 4;
+    LoopLayout const layout { .start = 4096, .length = loop.frames(), .crossfade = 2048 };
+    double bestRank = 2.0;
+    std::size_t bestRotation = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::size_t const rotation
+            = attempt == 0 ? 0 : (loop.frames() / 7 * static_cast<std::size_t>(attempt)) / 1024 * 1024;
+        StereoBuffer rotated(loop.frames());
+        for (std::size_t i = 0; i < loop.frames(); ++i) {
+            rotated.left[i] = loop.left[(i + rotation) % loop.frames()];
+            rotated.right[i] = loop.right[(i + rotation) % loop.frames()];
+        }
+        if (auto error
+            = writeM4a(path, layOutLoop(rotated, layout, kSeamBlockOffset), layout, kBitRate, kSeamBlockOffset))
+            return error;
+        auto decoded = readRecording(path);
+        if (auto const* problem = std::get_if<std::string>(&decoded))
+            return "cannot read back what was written: " + *problem;
+        auto const& recording = std::get<DecodedRecording>(decoded);
+        if (!recording.loop || recording.frames.frames() != loop.frames() + 2 * layout.start)
+            return std::string("the written file does not hold the loop layout");
+        std::size_t const n = loop.frames();
+        double const rank = rankSeam(playLoop(recording, 3), n, { n, 2 * n }).rank;
+        if (rank < kGoodRank)
+            return std::nullopt;
+        if (rank < bestRank) {
+            bestRank = rank;
+            bestRotation = rotation;
+        }
+        if (attempt + 1 == kAttempts && bestRotation != rotation) {
+            for (std::size_t i = 0; i < loop.frames(); ++i) {
+                rotated.left[i] = loop.left[(i + bestRotation) % loop.frames()];
+                rotated.right[i] = loop.right[(i + bestRotation) % loop.frames()];
+            }
+            return writeM4a(path, layOutLoop(rotated, layout, kSeamBlockOffset), layout, kBitRate, kSeamBlockOffset);
+        }
+    }
+    return std::nullopt;
+}
+
+}
+
+namespace {
+
+SynthRandom randomFor(RecordingRecipe const& recipe, std::uint64_t seed)
+{
+    return SynthRandom(seed * 0x100000001b3ULL + recipe.seedSalt);
+}
+
+void master(RecordingRecipe const& recipe, StereoBuffer& sound, double ceiling)
+{
+    if (recipe.loops)
+        masterLoop(sound, recipe.targetLufs, ceiling);
+    else
+        masterOneShot(sound, recipe.targetLufs, ceiling);
+}
+
+}
+
 StereoBuffer renderRecording(RecordingRecipe const& recipe, std::uint64_t seed)
 {
-    SynthRandom random(seed * 0x100000001b3ULL + recipe.seedSalt);
+    SynthRandom random = randomFor(recipe, seed);
     StereoBuffer sound = recipe.synthesise(random);
-    if (recipe.loops)
-        masterLoop(sound, recipe.targetLufs, kLoopCeiling);
-    else
-        masterOneShot(sound, recipe.targetLufs, kClapCeiling);
+    master(recipe, sound, recipe.loops ? kLoopCeiling : kClapCeiling);
     return sound;
 }
 
 std::optional<std::string> generateRecording(
     RecordingRecipe const& recipe, std::filesystem::path const& directory, std::uint64_t seed)
 {
-    StereoBuffer const sound = renderRecording(recipe, seed);
+    // What comes out of the decoder must stay under -1 dBTP; the encoder moves peaks a little,
+    // so the ceiling is checked on the decoded file and lowered if it was not enough.
+    constexpr double kTruePeakLimit = -1.2;
+    SynthRandom random = randomFor(recipe, seed);
+    StereoBuffer const raw = recipe.synthesise(random);
     auto const path = directory / recipe.fileName;
-    if (!recipe.loops)
-        return writeM4a(path, sound, std::nullopt, kBitRate);
-    LoopLayout const layout { .start = 4096, .length = sound.frames(), .crossfade = 2048 };
-    return writeM4a(path, layOutLoop(sound, layout), layout, kBitRate);
+    double ceiling = recipe.loops ? kLoopCeiling : kClapCeiling;
+    for (int attempt = 0;; ++attempt) {
+        StereoBuffer sound = raw;
+        master(recipe, sound, ceiling);
+        auto const error = recipe.loops ? writeLoop(path, sound) : writeM4a(path, sound, std::nullopt, kBitRate);
+        if (error)
+            return error;
+        auto decoded = readRecording(path);
+        if (auto const* problem = std::get_if<std::string>(&decoded))
+            return "cannot read back what was written: " + *problem;
+        double const peak = truePeakDb(std::get<DecodedRecording>(decoded).frames);
+        if (peak <= kTruePeakLimit || attempt == 2)
+            return std::nullopt;
+        ceiling *= std::pow(10.0, (kTruePeakLimit - peak - 0.1) / 20.0);
+    }
 }
 
 }

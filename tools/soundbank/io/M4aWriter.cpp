@@ -78,6 +78,9 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set_int(codec->priv_data, "aac_pns", 0, 0);
     av_opt_set_int(codec->priv_data, "aac_is", 0, 0);
+    // Temporal noise shaping makes this encoder throw the odd spike at a block edge, up to 3 dB
+    // over the true peak of the input; without it peaks survive the round trip.
+    av_opt_set_int(codec->priv_data, "aac_tns", 0, 0);
     result = avcodec_open2(codec.get(), encoder, nullptr);
     if (result < 0)
         return "cannot open the AAC encoder: " + describe(result);

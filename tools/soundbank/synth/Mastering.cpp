@@ -24,6 +24,20 @@ void bandLimit(StereoBuffer& sound, bool periodic)
         }
 }
 
+// Saturates smoothly above half the ceiling, approaching the ceiling: the last few decibels of
+// a thunder crack become density instead of peaks.
+void softClip(StereoBuffer& sound, double ceiling)
+{
+    double const knee = 0.6 * ceiling;
+    double const room = ceiling - knee;
+    for (int channel = 0; channel < 2; ++channel)
+        for (auto& s : sound.channel(channel)) {
+            double const magnitude = std::abs(s);
+            if (magnitude > knee)
+                s = static_cast<float>(std::copysign(knee + room * std::tanh((magnitude - knee) / room), s));
+        }
+}
+
 }
 
 void masterLoop(StereoBuffer& loop, double targetLufs, double ceiling)
@@ -40,12 +54,22 @@ void masterLoop(StereoBuffer& loop, double targetLufs, double ceiling)
 void masterOneShot(StereoBuffer& sound, double targetMaxMomentary, double ceiling)
 {
     bandLimit(sound, false);
-    for (int round = 0; round < 6; ++round) {
+    // A loudness maximiser: raise, then hold the peaks with a fast limiter, until the loudest
+    // momentary window sits at the target. Thunder takes the heavy limiting well (recordings of
+    // it are ridden just as hard).
+    for (int round = 0; round < 12; ++round) {
         double const loudest = Loudness(sound).maxMomentary();
+        if (round > 0 && std::abs(loudest - targetMaxMomentary) < 0.05)
+            break;
         sound.scale(std::pow(10.0, (targetMaxMomentary - loudest) / 20.0));
-        limitPeaks(sound, { .ceiling = ceiling, .lookAheadSeconds = 0.004, .releaseSeconds = 0.12, .periodic = false });
+        softClip(sound, ceiling);
+        limitPeaks(
+            sound, { .ceiling = ceiling, .lookAheadSeconds = 0.003, .releaseSeconds = 0.025, .periodic = false });
     }
-    sound.scale(std::pow(10.0, (targetMaxMomentary - Loudness(sound).maxMomentary()) / 20.0));
+    // The last step: a plain gain to the target, as far as the peaks allow.
+    double const wanted = std::pow(10.0, (targetMaxMomentary - Loudness(sound).maxMomentary()) / 20.0);
+    double const room = ceiling / std::pow(10.0, truePeakDb(sound) / 20.0);
+    sound.scale(std::min(wanted, room));
 }
 
 }

@@ -56,9 +56,13 @@ Vec walk(Vec start, Vec direction, Vec preferred, double lean, double lengthMetr
     while (done < lengthMetres) {
         double const segment = random.uniform(5.0, 70.0);
         double const segmentWeight = weight * std::pow(10.0, random.normal(0.0, 3.0) / 20.0);
-        for (double s = 0.0; s < segment; s += 1.0) {
-            at = at + direction;
-            sources.push_back({ at, segmentWeight });
+        // Irregular spacing and strength: evenly spaced sources would arrive as a pulse train
+        // and ring at its repetition rate.
+        for (double s = 0.0; s < segment;) {
+            double const step = random.uniform(0.3, 1.7);
+            s += step;
+            at = at + direction * step;
+            sources.push_back({ at, segmentWeight * step * std::pow(10.0, random.normal(0.0, 2.0) / 20.0) });
             if (path)
                 path->push_back(at);
         }
@@ -145,7 +149,7 @@ StereoBuffer renderThunder(ThunderRecipe const& recipe, SynthRandom& random)
     // Sources are grouped by distance, each group low-passed more the farther it is (air
     // absorbs high frequencies over kilometres).
     constexpr std::array<double, 5> kBandEdgesKm { 1.5, 3.0, 5.0, 8.0, 1e9 };
-    constexpr std::array<double, 5> kBandCutoffs { 5000.0, 2600.0, 1500.0, 900.0, 550.0 };
+    constexpr std::array<double, 5> kBandCutoffs { 2400.0, 1700.0, 1150.0, 750.0, 480.0 };
     std::array<StereoBuffer, 5> bands;
     for (auto& band : bands)
         band = StereoBuffer(frames);
@@ -182,8 +186,10 @@ StereoBuffer renderThunder(ThunderRecipe const& recipe, SynthRandom& random)
     }
     // Remove the DC an N-wave sum can carry and the sub-audio drift.
     for (int channel = 0; channel < 2; ++channel) {
-        Biquad filter = Biquad::highPass(22.0, 0.7);
-        filter.apply(sound.channel(channel));
+        for (double q : { 0.54, 1.31 }) {
+            Biquad filter = Biquad::highPass(35.0, q);
+            filter.apply(sound.channel(channel));
+        }
     }
 
     // The deep roll: low noise (LP 60 -> HP 30 -> x3.5 -> clip -> LP 80) following the channel's
@@ -231,7 +237,7 @@ StereoBuffer renderThunder(ThunderRecipe const& recipe, SynthRandom& random)
 
     // Short fades keep the file's ends clean.
     std::size_t const fadeIn = static_cast<std::size_t>(0.01 * kSampleRate);
-    std::size_t const fadeOut = static_cast<std::size_t>(1.5 * kSampleRate);
+    std::size_t const fadeOut = static_cast<std::size_t>(2.5 * kSampleRate);
     for (std::size_t i = 0; i < frames; ++i) {
         double g = 1.0;
         if (i < fadeIn)

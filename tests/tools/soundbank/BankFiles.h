@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/audio/Decoder.h"
+#include "tools/soundbank/dsp/StereoBuffer.h"
+
+#include <string>
+#include <vector>
+
+namespace nimbrel::soundbank::test {
+
+// The generated bank, read back through the app's own decoder.
+struct BankFile {
+    std::string name;
+    StereoBuffer frames; // the whole decoded stream
+    platform::LoopPoints loop;
+};
+
+// Decodes a file of the generated resource directory once per test process; fails the calling
+// test (fatally) when it cannot be read.
+BankFile const& bankFile(std::string const& name);
+
+// What a looping player plays: `passes` passes, each wrap blended as the loop tags say.
+StereoBuffer playedLoop(BankFile const& file, int passes);
+// One pass of a loop, unblended (the first pass); the whole file for a one-shot.
+StereoBuffer onePass(BankFile const& file);
+
+std::vector<std::string> const& rainBedNames(); // summer, spring, heavy, forest, intense, rolling
+std::vector<std::string> const& loopingNames(); // the twelve looping recordings
+std::vector<std::string> const& clapNames(); // thunder.m4a and thunder1..4.m4a
+
+}

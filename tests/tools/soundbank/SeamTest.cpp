@@ -1,0 +1,74 @@
+// Every looping recording wraps without a click: played across its loop point twice, the wrap
+// scores no worse on the linear-prediction click test than most random points of the same file.
+
+#include "BankFiles.h"
+#include "tools/soundbank/analysis/SeamScore.h"
+#include "tools/soundbank/io/M4aReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <variant>
+
+namespace nimbrel::soundbank::test {
+namespace {
+
+class Seam : public ::testing::TestWithParam<std::string> { };
+
+TEST_P(Seam, FileHoldsTheLoopLayout)
+{
+    auto const& file = bankFile(GetParam());
+    ASSERT_TRUE(file.loop.fromTags);
+    EXPECT_EQ(file.loop.start, 4096);
+    EXPECT_EQ(file.loop.crossfade, 2048);
+    EXPECT_EQ(file.loop.length % 1024, 0);
+    // The decoder's length is exact: tail + loop + head, no priming, no padding.
+    EXPECT_EQ(static_cast<std::int64_t>(file.frames.frames()), file.loop.length + 2 * file.loop.start);
+    // Both copies of the head hold the same sound (up to coding noise).
+    double difference = 0.0, power = 0.0;
+    auto const start = static_cast<std::size_t>(file.loop.start);
+    auto const length = static_cast<std::size_t>(file.loop.length);
+    for (std::size_t i = 0; i < 2048; ++i) {
+        double const a = file.frames.left[start + i];
+        double const b = file.frames.left[start + length + i];
+        difference += (a - b) * (a - b);
+        power += a * a;
+    }
+    EXPECT_LT(10.0 * std::log10(difference / power), -6.0);
+}
+
+TEST_P(Seam, WrapsWithoutAClick)
+{
+    auto const& file = bankFile(GetParam());
+    ASSERT_TRUE(file.loop.fromTags);
+    StereoBuffer const played = playedLoop(file, 3);
+    auto const n = static_cast<std::size_t>(file.loop.length);
+    for (std::size_t seam : { n, 2 * n }) {
+        SeamRanking const ranking = rankSeam(played, seam, { n, 2 * n });
+        EXPECT_LT(ranking.rank, 0.95) << "seam at " << seam << " scores " << ranking.seamScore
+                                      << ", 95th percentile of random points " << ranking.percentile95;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, Seam, ::testing::ValuesIn(loopingNames()),
+    [](auto const& info) { return info.param.substr(0, info.param.find('.')); });
+
+// The generator checks its own seams with its own small reader; it must read the files exactly
+// as the app's decoder does, or that check would be about a different sound.
+TEST(SeamCheck, GeneratorReaderMatchesTheAppDecoder)
+{
+    auto const& file = bankFile("pad1.m4a");
+    auto decoded = readRecording(std::filesystem::path(NIMBREL_RESOURCE_DIR) / "pad1.m4a");
+    ASSERT_TRUE(std::holds_alternative<DecodedRecording>(decoded));
+    auto const& mine = std::get<DecodedRecording>(decoded);
+    ASSERT_EQ(mine.frames.frames(), file.frames.frames());
+    ASSERT_TRUE(mine.loop);
+    EXPECT_EQ(static_cast<std::int64_t>(mine.loop->length), file.loop.length);
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < file.frames.frames(); ++i)
+        largest = std::max(largest, std::abs(mine.frames.left[i] - file.frames.left[i]));
+    EXPECT_LT(largest, 1e-5f);
+}
+
+}
+}
