@@ -92,9 +92,11 @@ export async function startBrowser() {
 }
 
 // Opens the page and waits for the app's first snapshot.
-export async function openPage(context, address) {
+// `prepare(page)` runs before the page loads (to watch its WebSocket from the start).
+export async function openPage(context, address, prepare = () => {}) {
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
+  prepare(page);
   await page.goto(address);
   await page.waitForFunction(() => Number(document.body.dataset.snapshots ?? 0) >= 1);
   return page;

@@ -146,13 +146,16 @@ describe('the page on the gallery', () => {
   });
 
   test('pop-over animation: frame times and the size of commits (measured)', async () => {
-    const page = await openPage(browser.context, app.address);
     const commits = [];
-    page.on('websocket', () => {});
-    const client = await page.context().newCDPSession(page);
-    await client.send('Network.enable');
-    client.on('Network.webSocketFrameReceived', ({ response }) => {
-      if (response.payloadData.startsWith('{"type":"commit"')) commits.push(response.payloadData.length);
+    const animationCommits = []; // those that start or end the panel's animation
+    const page = await openPage(browser.context, app.address, (opening) => {
+      opening.on('websocket', (socket) => socket.on('framereceived', ({ payload }) => {
+        if (typeof payload !== 'string') return;
+        const message = JSON.parse(payload);
+        if (message.type !== 'commit') return;
+        commits.push(Buffer.byteLength(payload));
+        if (payload.includes('"@transform"')) animationCommits.push(Buffer.byteLength(payload));
+      }));
     });
     const intervals = [];
     const work = [];
@@ -196,6 +199,7 @@ describe('the page on the gallery', () => {
       commits: commits.length,
       commitMedianBytes: median(commits),
       commitMaxBytes: Math.max(...commits),
+      popoverCommitBytes: animationCommits,
     };
     fs.writeFileSync(path.join(resultsDir, 'measurements.json'), JSON.stringify(measurement, null, 2));
     console.log('pop-over measurement:', JSON.stringify(measurement));
