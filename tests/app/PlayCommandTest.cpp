@@ -1,0 +1,146 @@
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/CommandLine.h"
+#include "platform/audio/Decoder.h"
+
+namespace nimbrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string errors;
+};
+
+// Runs `nimbrel play ...` in this process, capturing standard error.
+Outcome play(std::vector<std::string> args)
+{
+    args.insert(args.begin(), { "nimbrel", "play" });
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    std::fflush(stderr);
+    auto const capture = fs::temp_directory_path() / ("nimbrel-play-stderr-" + std::to_string(::getpid()));
+    int const saved = ::dup(STDERR_FILENO);
+    int const file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    int const status = runCommandLine(static_cast<int>(argv.size()), argv.data());
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::ifstream in(capture);
+    std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(capture);
+    return { status, errors };
+}
+
+fs::path scratch(std::string const& name)
+{
+    static struct Scratch {
+        fs::path dir = fs::temp_directory_path() / ("nimbrel-play-" + std::to_string(::getpid()));
+        Scratch() { fs::create_directories(dir); }
+        ~Scratch()
+        {
+            std::error_code error;
+            fs::remove_all(dir, error);
+        }
+    } const scratch;
+    return scratch.dir / name;
+}
+
+constexpr std::int64_t k = 4096, n = 8192, fade = 2048;
+
+// Noise laid out as the sound bank lays out a loop, in ALAC (decoded bit-exactly).
+fs::path loopRecording()
+{
+    auto path = scratch("loop.m4a");
+    if (!fs::exists(path)) {
+        std::string const command = "ffmpeg -nostdin -v error -y -f lavfi -i "
+                                    "\"anoisesrc=sample_rate=48000:amplitude=0.3:seed=9,pan=stereo|c0=c0|c1=0.7*c0\" "
+                                    "-af atrim=end_sample="
+            + std::to_string(2 * k + n) + " -c:a alac -movie_timescale 48000 -movflags use_metadata_tags"
+            + " -metadata nimbrel_loop_start=" + std::to_string(k)
+            + " -metadata nimbrel_loop_length=" + std::to_string(n)
+            + " -metadata nimbrel_loop_crossfade=" + std::to_string(fade) + " '" + path.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    return path;
+}
+
+std::vector<float> decodeAll(fs::path const& path)
+{
+    auto decoder = platform::Decoder::open(path);
+    EXPECT_TRUE(decoder) << decoder.error();
+    if (!decoder)
+        return {};
+    std::vector<float> samples(static_cast<std::size_t>(decoder.value()->length()) * 2);
+    samples.resize(decoder.value()->read(samples.data(), samples.size() / 2) * 2);
+    return samples;
+}
+
+// One loop = two passes in the file, the second starting with the crossfade: the seam is in the
+// middle and is the same one the app plays.
+TEST(PlayCommand, RendersExactlyThePassesOfTheLoop)
+{
+    auto const output = scratch("two-passes.wav");
+    auto const outcome = play({ loopRecording().string(), "--loops", "1", "--volume", "0.5", "-o", output.string() });
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    auto const x = decodeAll(loopRecording());
+    auto const y = decodeAll(output);
+    ASSERT_EQ(y.size(), static_cast<std::size_t>(2 * n * 2));
+    for (std::int64_t f = 0; f < 2 * n; ++f) {
+        std::int64_t const i = f % n;
+        for (int c = 0; c < 2; ++c) {
+            float expected = x[(k + i) * 2 + c];
+            if (f >= n && i < fade) {
+                float const w = static_cast<float>((i + 0.5) / fade);
+                expected = (1 - w) * x[(k + n + i) * 2 + c] + w * x[(k + i) * 2 + c];
+            }
+            ASSERT_NEAR(y[f * 2 + c], 0.5f * expected, 1e-6) << "frame " << f;
+        }
+    }
+}
+
+TEST(PlayCommand, BadArgumentsExitWithTwoAndNameTheArgument)
+{
+    auto const file = loopRecording().string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    std::vector<Case> const cases {
+        { { file, "--volume", "1.5" }, "--volume" },
+        { { file, "--pan", "-2" }, "--pan" },
+        { { file, "--loops", "-2" }, "--loops" },
+        { { file, "--loops", "-1", "-o", scratch("endless.wav").string() }, "--loops" },
+        { { file, "-o", scratch("out.mp3").string() }, "--output" },
+        { {}, "FILE" },
+    };
+    for (auto const& [args, named] : cases) {
+        auto const outcome = play(args);
+        EXPECT_EQ(outcome.status, 2) << named;
+        EXPECT_NE(outcome.errors.find(named), std::string::npos) << outcome.errors;
+    }
+}
+
+TEST(PlayCommand, AFileThatCannotBePlayedIsOneLineAndExitOne)
+{
+    std::ofstream(scratch("words.m4a")) << "no sound here\n";
+    for (auto const& path : { scratch("words.m4a"), scratch("missing.wav") }) {
+        auto const outcome = play({ path.string(), "-o", scratch("never.wav").string() });
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
+        EXPECT_NE(outcome.errors.find(path.string()), std::string::npos) << outcome.errors;
+        EXPECT_FALSE(fs::exists(scratch("never.wav")));
+    }
+}
+
+}
+}
