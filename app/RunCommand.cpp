@@ -38,7 +38,7 @@ void registerRunOptions(CLI::App& run, RunOptions& options)
     run.add_option("--data-dir", options.dataDir, "Folder for the settings (default: $XDG_CONFIG_HOME/nimbrel)")
         ->check(CLI::Validator(checkDataDir, "DIR"));
     addPageOptions(run, options.page);
-    // Storm options (--resources, --audio-out, --storm, --sleep) are registered here.
+    addAppLaunchOptions(run, options.storm);
 }
 
 int runRunCommand(RunOptions const& options)
@@ -58,11 +58,17 @@ int runRunCommand(RunOptions const& options)
     platform::SettingsStore store(platform::defaultSettingsFile(dataDir), &loop);
 
     // 2. The storm side: the audio system and the application delegate's launch.
+    std::string launchError;
+    auto runtime = AppRuntime::launch(loop, store, store.file().parent_path(), options.storm, launchError);
+    if (!runtime) {
+        platform::log("nimbrel: " + launchError);
+        return 1;
+    }
     // 3. The page: the server on its address, the address printed, the browser opened.
     //    (Objects made here are destroyed before the store, which writes last.)
     //    The page serves the same resource directory the storm side plays from.
     std::string resourcesError;
-    PageServing page(io, loop, locateResources(std::nullopt, resourcesError));
+    PageServing page(io, loop, locateResources(options.storm.resources, resourcesError));
     if (std::string error; !page.start(options.page, error)) {
         platform::log("nimbrel: " + error);
         return 1;

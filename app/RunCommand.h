@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/AppRuntime.h"
 #include "app/PageServing.h"
 
 namespace CLI {
@@ -21,6 +22,7 @@ struct RunOptions {
     // Where the settings (and anything else kept per user) live; empty: the XDG config folder.
     std::filesystem::path dataDir;
     PageOptions page;
+    AppLaunchOptions storm;
 };
 
 // Adds the run options to the `run` subcommand; a bad value is an error naming the option.
