@@ -136,15 +136,18 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineErrorTest,
     ::testing::Values(BadArguments { { "--no-such-option" }, "--no-such-option" },
         BadArguments { { "run", "--no-such-option" }, "--no-such-option" }, BadArguments { { "stray" }, "stray" },
         BadArguments { { "run", "--data-dir" }, "--data-dir" }, BadArguments { { "--data-dir", "" }, "--data-dir" },
-        BadArguments { { "run", "--data-dir", "/dev/null" }, "--data-dir" }));
+        BadArguments { { "run", "--data-dir", "/dev/null" }, "--data-dir" },
+        BadArguments { { "--listen", "example.org" }, "--listen" }, BadArguments { { "--port", "70000" }, "--port" },
+        BadArguments { { "--layout-test", "/no/such/layout.json" }, "--layout-test" }));
 
 TEST(CommandLine, RunKeepsGoingUntilTerminatedThenWritesAndExitsCleanly)
 {
     for (int stopSignal : { SIGTERM, SIGINT }) {
         platform::testing::TemporaryDirectory directory;
-        Nimbrel nimbrel({ "--data-dir", directory.path().string() });
+        Nimbrel nimbrel({ "--data-dir", directory.path().string(), "--port", "0" });
 
         ASSERT_TRUE(nimbrel.waitForOutput("is running")) << nimbrel.output();
+        EXPECT_THAT(nimbrel.output(), HasSubstr("Nimbrel's page: http://127.0.0.1:"));
         EXPECT_THAT(nimbrel.output(), HasSubstr((directory.path() / "settings.json").string()));
         nimbrel.signal(stopSignal);
 
@@ -157,7 +160,7 @@ TEST(CommandLine, RunStartsFromDefaultsBesideACorruptSettingsFile)
 {
     platform::testing::TemporaryDirectory directory;
     platform::testing::writeFile(directory.path() / "settings.json", "{\"currentStorm\": ");
-    Nimbrel nimbrel({ "run", "--data-dir", directory.path().string() });
+    Nimbrel nimbrel({ "run", "--data-dir", directory.path().string(), "--port", "0" });
 
     ASSERT_TRUE(nimbrel.waitForOutput("is running")) << nimbrel.output();
     nimbrel.signal(SIGTERM);
