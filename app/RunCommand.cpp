@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "app/StormOptions.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/log/Log.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainLoopDriver.h"
@@ -73,6 +74,7 @@ int runRunCommand(RunOptions const& options)
         platform::log("nimbrel: " + error);
         return 1;
     }
+    page.reportAudioOutput(runtime->audio().outputError()); // every page says when there is no sound
 
     // 4. Run until asked to stop.
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
