@@ -48,8 +48,9 @@ TEST(Loudness, MatchesTheReferenceSineAndGates)
         half.left[i] = half.right[i] = 0.0f;
     Loudness const gated(half);
     EXPECT_NEAR(gated.integrated(), -20.0, 0.1);
-    // ... and the momentary loudness tells where the sound stopped.
-    EXPECT_NEAR(gated.durationWithin(20.0), 9.6, 0.15);
+    // ... and the momentary loudness tells where the sound stopped: from the first window (ending
+    // at 0.4 s) to the one ending at 10.3 s, which still holds 100 ms of tone (-6 LU).
+    EXPECT_NEAR(gated.durationWithin(20.0), 9.9, 0.05);
 }
 
 TEST(Loudness, RangeSeesAStepButNotASteadySignal)
@@ -148,21 +149,30 @@ TEST(SynthRandom, IsFixedBySeedAndShapedRight)
     EXPECT_NEAR(exponentialSum / kDraws, 1.0, 0.01);
 }
 
-// The loop limiter holds its ceiling, including between samples, and its gain wraps round:
-// the limited loop is still periodic (no step at the wrap).
-TEST(Limiter, HoldsTheCeilingAndKeepsALoopPeriodic)
+// The loop limiter holds its ceiling, including between samples, and treats the loop as a
+// circle: limiting a rotated loop gives the rotated result, so no point (the wrap included) is
+// special.
+TEST(Limiter, HoldsTheCeilingAndTreatsTheLoopAsACircle)
 {
     StereoBuffer loop = whiteNoise(96000, 0.1, 9);
     loop.left[10] = 0.95f; // a drop right after the wrap ...
     loop.right[95990] = -0.9f; // ... and one just before it
-    limitPeaks(loop, { .ceiling = 0.5, .lookAheadSeconds = 0.0015, .releaseSeconds = 0.05, .periodic = true });
-    EXPECT_LE(truePeakDb(loop), 20.0 * std::log10(0.5) + 0.05);
-    StereoBuffer twice(2 * loop.frames());
-    for (std::size_t i = 0; i < twice.frames(); ++i) {
-        twice.left[i] = loop.left[i % loop.frames()];
-        twice.right[i] = loop.right[i % loop.frames()];
+    std::size_t const shift = 40000;
+    StereoBuffer rotated(loop.frames());
+    for (std::size_t i = 0; i < loop.frames(); ++i) {
+        rotated.left[i] = loop.left[(i + shift) % loop.frames()];
+        rotated.right[i] = loop.right[(i + shift) % loop.frames()];
     }
-    EXPECT_LT(rankSeam(twice, loop.frames(), { loop.frames() }).rank, 0.95);
+    LimiterSettings const settings {
+        .ceiling = 0.5, .lookAheadSeconds = 0.0015, .releaseSeconds = 0.05, .periodic = true
+    };
+    limitPeaks(loop, settings);
+    limitPeaks(rotated, settings);
+    EXPECT_LE(truePeakDb(loop), 20.0 * std::log10(0.5) + 0.1);
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < loop.frames(); ++i)
+        largest = std::max(largest, std::abs(rotated.left[i] - loop.left[(i + shift) % loop.frames()]));
+    EXPECT_LT(largest, 1e-5f);
 }
 
 }

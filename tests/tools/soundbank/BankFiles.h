@@ -3,6 +3,8 @@
 #include "platform/audio/Decoder.h"
 #include "tools/soundbank/dsp/StereoBuffer.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ BankFile const& bankFile(std::string const& name);
 StereoBuffer playedLoop(BankFile const& file, int passes);
 // One pass of a loop, unblended (the first pass); the whole file for a one-shot.
 StereoBuffer onePass(BankFile const& file);
+
+// A test name from a file name: "summer.m4a" -> "summer".
+inline std::string fileTestName(::testing::TestParamInfo<std::string> const& param)
+{
+    return param.param.substr(0, param.param.find('.'));
+}
 
 std::vector<std::string> const& rainBedNames(); // summer, spring, heavy, forest, intense, rolling
 std::vector<std::string> const& loopingNames(); // the twelve looping recordings

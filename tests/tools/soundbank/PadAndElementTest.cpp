@@ -21,8 +21,7 @@ TEST_P(UnderTheRain, SitsBelowTheRainBeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bank, UnderTheRain,
-    ::testing::Values("birds.m4a", "custom1.m4a", "elements_3.m4a", "pad5.m4a", "pad4.m4a", "pad1.m4a"),
-    [](auto const& info) { return info.param.substr(0, info.param.find('.')); });
+    ::testing::Values("birds.m4a", "custom1.m4a", "elements_3.m4a", "pad5.m4a", "pad4.m4a", "pad1.m4a"), fileTestName);
 
 TEST(MoodPads, BrightenFromSleepToRelaxToStudy)
 {

@@ -29,8 +29,7 @@ TEST_P(RainBed, IsSteadyRainAtTheBedLevelWithHeadroomAndWidth)
     EXPECT_LE(correlation, 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bank, RainBed, ::testing::ValuesIn(rainBedNames()),
-    [](auto const& info) { return info.param.substr(0, info.param.find('.')); });
+INSTANTIATE_TEST_SUITE_P(Bank, RainBed, ::testing::ValuesIn(rainBedNames()), fileTestName);
 
 TEST(RainBeds, HeavyRainIsDarkerAndLessSpikyThanLightRain)
 {

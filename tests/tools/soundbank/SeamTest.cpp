@@ -50,8 +50,7 @@ TEST_P(Seam, WrapsWithoutAClick)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bank, Seam, ::testing::ValuesIn(loopingNames()),
-    [](auto const& info) { return info.param.substr(0, info.param.find('.')); });
+INSTANTIATE_TEST_SUITE_P(Bank, Seam, ::testing::ValuesIn(loopingNames()), fileTestName);
 
 // The generator checks its own seams with its own small reader; it must read the files exactly
 // as the app's decoder does, or that check would be about a different sound.

@@ -23,11 +23,11 @@ std::optional<std::string> writeM4a(std::filesystem::path const& path, StereoBuf
 // Lays a periodic loop out for encoding: [tail | loop | head], preceded by `hiddenLeadIn` more
 // frames of the loop's end (for writeM4a to hide).
 //
-// Why a hidden lead-in: AAC's residual noise is rougher around its 1024-frame block edges, and
-// with the layout's whole-block offsets the loop's start would sit exactly on one. Half a block
-// of hidden lead-in moves the block grid so the seam falls mid-block, where the coding is as
-// smooth as anywhere.
+// A hidden lead-in would move AAC's 1024-frame block grid off the seam (the coding noise is a
+// little rougher at block edges), but hiding a part of a block relies on the decoder re-timing
+// a partly skipped frame, which not every decoder does. So the bank uses none (the seam check
+// after encoding rotates the loop instead when its wrap comes out rough).
 StereoBuffer layOutLoop(StereoBuffer const& loop, LoopLayout const& layout, std::size_t hiddenLeadIn = 0);
-inline constexpr std::size_t kSeamBlockOffset = 512;
+inline constexpr std::size_t kSeamBlockOffset = 0;
 
 }

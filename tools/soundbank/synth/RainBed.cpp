@@ -38,7 +38,7 @@ Drop makeDrop(RainBedRecipe const& recipe, double diameter, Surface surface, Syn
     drop.gain = std::pow(10.0, random.normal(0.0, 3.0) / 20.0) / distance;
     if (surface == Surface::Roof) {
         double const mode = recipe.roofModes[random.below(recipe.roofModes.size())];
-        drop.resonance = mode * random.uniform(0.97, 1.03);
+        drop.resonance = mode * random.uniform(0.88, 1.12); // panels differ: no steady drone
         drop.quality = random.uniform(5.0, 10.0);
     } else if (surface == Surface::Leaves) {
         drop.resonance = recipe.leafLow * std::pow(recipe.leafHigh / recipe.leafLow, random.uniform());

@@ -30,7 +30,7 @@ struct RainBedRecipe {
     double gustDb { 0.5 }; // depth of the slow swells of the whole bed
     double leafLow { 1500.0 }; // leaf resonances, log-uniform between these
     double leafHigh { 6000.0 };
-    std::vector<double> roofModes { 410.0, 690.0, 1130.0, 1720.0, 2450.0 };
+    std::vector<double> roofModes { 380.0, 560.0, 790.0, 1050.0, 1380.0, 1720.0, 2150.0, 2600.0 };
     double rumbleDb { -200.0 }; // a slow low rumble (LP 200 Hz noise under a 0.05-0.2 Hz swell)
 };
 
