@@ -43,13 +43,14 @@ public:
         return static_cast<std::size_t>(
             m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_relaxed));
     }
-    // Contiguous frames ready to read (at most `frames`).
+    // Contiguous frames ready to read (at most `frames`); null when there are none.
     float const* readRegion(std::size_t& frames) const
     {
         std::uint64_t const read = m_read.load(std::memory_order_relaxed);
         std::size_t const offset = static_cast<std::size_t>(read & (capacity - 1));
         frames = std::min({ frames, readableFrames(), capacity - offset });
-        return m_storage.get() + offset * 2;
+        // The storage pointer is only read once frames are published: the writer set it before.
+        return frames == 0 ? nullptr : m_storage.get() + offset * 2;
     }
     void consume(std::size_t frames) { m_read.fetch_add(frames, std::memory_order_release); }
     std::uint64_t framesRead() const { return m_read.load(std::memory_order_acquire); }
