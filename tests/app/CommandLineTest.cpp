@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <gmock/gmock.h>
@@ -124,6 +125,26 @@ struct BadArguments {
 
 class CommandLineErrorTest : public ::testing::TestWithParam<BadArguments> { };
 
+// "run --data-dir /dev/null" -> "RunDataDirDevNull"; an empty argument is "Empty".
+std::string testName(std::vector<std::string> const& arguments)
+{
+    std::string name;
+    for (auto const& argument : arguments) {
+        if (argument.empty())
+            name += "Empty";
+        bool startOfWord = true;
+        for (char c : argument) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                startOfWord = true;
+                continue;
+            }
+            name += startOfWord ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            startOfWord = false;
+        }
+    }
+    return name;
+}
+
 TEST_P(CommandLineErrorTest, NamesTheBadArgumentAndExitsWithTwo)
 {
     Nimbrel nimbrel(GetParam().arguments);
@@ -138,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineErrorTest,
         BadArguments { { "run", "--data-dir" }, "--data-dir" }, BadArguments { { "--data-dir", "" }, "--data-dir" },
         BadArguments { { "run", "--data-dir", "/dev/null" }, "--data-dir" },
         BadArguments { { "--listen", "example.org" }, "--listen" }, BadArguments { { "--port", "70000" }, "--port" },
-        BadArguments { { "--layout-test", "/no/such/layout.json" }, "--layout-test" }));
+        BadArguments { { "--layout-test", "/no/such/layout.json" }, "--layout-test" }),
+    [](auto const& param) { return testName(param.param.arguments); });
 
 TEST(CommandLine, RunKeepsGoingUntilTerminatedThenWritesAndExitsCleanly)
 {
