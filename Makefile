@@ -25,7 +25,7 @@ $(TEST_DIR)/CMakeCache.txt:
 
 test: deps $(TEST_DIR)/CMakeCache.txt
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_DIR) && SDL_AUDIODRIVER=dummy ctest --output-on-failure --timeout 900 -j $(JOBS)
 	@if [ -f tests/e2e/package.json ]; then $(MAKE) --no-print-directory test-page; fi
 
 test-page:

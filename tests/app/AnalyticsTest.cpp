@@ -4,6 +4,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -118,9 +119,13 @@ public:
     ~LoopbackServer() { ::close(m_socket); }
     std::string address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
-    // Reads one whole request (headers and body) and answers it.
+    // Reads one whole request (headers and body) and answers it. A client that never comes is a
+    // failure after half a minute, not a test that hangs.
     std::string acceptOne()
     {
+        pollfd waiting { .fd = m_socket, .events = POLLIN, .revents = 0 };
+        if (::poll(&waiting, 1, 30'000) != 1)
+            return "no client connected";
         int const connection = ::accept(m_socket, nullptr, nullptr);
         std::string request;
         char buffer[4096];
@@ -183,7 +188,9 @@ TEST(AnalyticsTest, ACrashReportIsSentOnceAndMovedAside)
     auto const dir = freshDirectory("resend");
     std::ofstream(dir / "crash-1-2.txt") << "signal: 11 SIGSEGV\nversion: 4.5.6\n";
     LoopbackServer server;
-    auto request = std::async(std::launch::async, [&] { return server.acceptOne(); });
+    // Fork while this process has one thread: a child forked beside a running thread can inherit
+    // a lock that thread held and wait on it for ever. The listening socket queues the child's
+    // connection until the parent accepts it.
     pid_t const child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -194,7 +201,9 @@ TEST(AnalyticsTest, ACrashReportIsSentOnceAndMovedAside)
         analytics.flush();
         ::_exit(fs::exists(dir / "sent" / "crash-1-2.txt") && !fs::exists(dir / "crash-1-2.txt") ? 0 : 3);
     }
-    std::string const received = request.get();
+    std::string const received = server.acceptOne();
+    if (!received.starts_with("POST"))
+        ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
