@@ -94,6 +94,9 @@ struct Decoder::Impl {
         if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
             return AudioStatus::failure("cannot set up the decoder for " + path.string());
         codec->thread_count = 1;
+        // With the packets' time base the codec can trim a partly skipped first packet (an
+        // encoder delay that is not a whole packet) and move its timestamp to match.
+        codec->pkt_timebase = stream->time_base;
         result = avcodec_open2(codec.get(), decoderCodec, nullptr);
         if (result < 0)
             return AudioStatus::failure("cannot decode " + path.string() + ": " + ffmpegError(result));

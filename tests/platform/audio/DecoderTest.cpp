@@ -86,6 +86,20 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodedLength,
         return name;
     });
 
+// MP3's encoder delay (1105 frames from LAME) is not a whole packet: the first packet is trimmed
+// in part, not dropped, and what follows keeps its place. (An MP3's stated length is the
+// container's estimate, delay and padding included, so only the frames are compared.)
+TEST(Decoder, TrimsAPartlySkippedFirstPacket)
+{
+    auto path = nimbrel::test::toneFixture("mp3_odd_48001.mp3", "-c:a libmp3lame -b:a 192k", 48001, 441);
+    auto decoder = openOrFail(path);
+    ASSERT_TRUE(decoder);
+    auto samples = readAll(*decoder, 777);
+    auto reference = nimbrel::test::decodeWithTool(path);
+    ASSERT_EQ(samples.size(), reference.size());
+    EXPECT_LE(maxDifference(samples.data(), reference.data(), samples.size()), 1e-6f);
+}
+
 // After a seek the decoder gives exactly the frames of a decoding from the start (AAC noise
 // bands included, whose random generator a plain seek in the stream would not restore),
 // so every pass of a loop is identical.
