@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <malloc.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -49,6 +50,11 @@ bool parseNumber(char const* text, std::uint64_t& value)
 int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_ERROR);
+    // Synthesis works on many buffers of tens of megabytes each. By default glibc maps each one
+    // afresh and unmaps it on release, so every new buffer pays page faults and the kernel's
+    // zeroing again (a third of the run's time); kept in the heap, the pages are reused.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::string directory;
     std::uint64_t seed = 20240611;
     std::uint64_t jobs = std::max(1u, std::thread::hardware_concurrency());

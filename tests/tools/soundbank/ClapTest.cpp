@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace nimbrel::soundbank::test {
 namespace {
@@ -29,16 +30,13 @@ TEST_P(Clap, IsAThunderClapOfAFewSeconds)
 }
 
 // At the engine's mean clap volume (0.35, pan centre) over a bed at 0.9, the loudest moment of
-// the mix rises 6-8 LU above the bed's momentary loudness (its median over the clap's span, so
-// that one passing drip under the loudest window does not decide): thunder, not a jolt.
+// the mix rises 6-8 LU above the bed's momentary loudness, taken as its median over the clap's
+// span so that one passing drip under the loudest window does not decide: thunder, not a jolt.
+// The beds are those thunder plays over (the rolling storm has none).
 TEST_P(Clap, StandsSixToEightLuAboveTheRainInTheMix)
 {
-    // Known open: the rise measures 5.1-8.6 LU (it depends on where the lighter beds' patter
-    // falls under each clap's loudest window). Kept as the target; skipped until the claps and
-    // beds are levelled to meet it.
-    GTEST_SKIP() << "clap-over-bed rise not yet within 6-8 LU for every clap and bed";
     auto const& clap = bankFile(GetParam()).frames;
-    for (char const* bedName : { "summer.m4a", "spring.m4a", "heavy.m4a" }) {
+    for (char const* bedName : { "summer.m4a", "spring.m4a", "heavy.m4a", "forrest_master.m4a", "super_1.m4a" }) {
         StereoBuffer const pass = onePass(bankFile(bedName));
         std::size_t const at = 20 * 48000;
         StereoBuffer bed(clap.frames());
@@ -49,13 +47,10 @@ TEST_P(Clap, StandsSixToEightLuAboveTheRainInTheMix)
             mix.left[i] = bed.left[i] + 0.35f * clap.left[i];
             mix.right[i] = bed.right[i] + 0.35f * clap.right[i];
         }
-        Loudness const bedLoudness(bed);
-        Loudness const mixLoudness(mix);
-        auto const& bedMomentary = bedLoudness.momentary();
-        auto const& mixMomentary = mixLoudness.momentary();
-        auto const loudest = std::max_element(mixMomentary.begin(), mixMomentary.end()) - mixMomentary.begin();
-        double const rise
-            = mixMomentary[static_cast<std::size_t>(loudest)] - bedMomentary[static_cast<std::size_t>(loudest)];
+        std::vector<double> bedMomentary = Loudness(bed).momentary();
+        std::nth_element(bedMomentary.begin(), bedMomentary.begin() + bedMomentary.size() / 2, bedMomentary.end());
+        double const bedLevel = bedMomentary[bedMomentary.size() / 2];
+        double const rise = Loudness(mix).maxMomentary() - bedLevel;
         EXPECT_GE(rise, 6.0) << "over " << bedName;
         EXPECT_LE(rise, 8.0) << "over " << bedName;
     }
