@@ -23,6 +23,11 @@ struct FileKind {
     AVCodecID codec;
     AVSampleFormat sampleFormat;
     std::int64_t bitRate;
+    // Encoder options. AAC: the "fast" quantiser search. It encodes rain about 1.6 times as fast
+    // as the default two-loop search, at the same 192 kbit/s, with no more error against the
+    // mix; noise substitution, temporal noise shaping and intensity stereo stay at the encoder's
+    // defaults.
+    char const* encoderOptions;
 };
 
 std::optional<FileKind> kindFor(std::filesystem::path const& path)
@@ -31,11 +36,11 @@ std::optional<FileKind> kindFor(std::filesystem::path const& path)
     std::transform(
         extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
     if (extension == ".wav")
-        return FileKind { "wav", AV_CODEC_ID_PCM_F32LE, AV_SAMPLE_FMT_FLT, 0 };
+        return FileKind { "wav", AV_CODEC_ID_PCM_F32LE, AV_SAMPLE_FMT_FLT, 0, "" };
     if (extension == ".flac")
-        return FileKind { "flac", AV_CODEC_ID_FLAC, AV_SAMPLE_FMT_S16, 0 };
+        return FileKind { "flac", AV_CODEC_ID_FLAC, AV_SAMPLE_FMT_S16, 0, "" };
     if (extension == ".m4a")
-        return FileKind { "ipod", AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP, 192000 };
+        return FileKind { "ipod", AV_CODEC_ID_AAC, AV_SAMPLE_FMT_FLTP, 192000, "aac_coder=fast" };
     return std::nullopt;
 }
 
@@ -96,9 +101,16 @@ struct AudioFileWriter::Impl {
             codec->bit_rate = kind.bitRate;
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int result = avcodec_open2(codec.get(), encoder, nullptr);
+        AVDictionary* encoderOptions = nullptr;
+        av_dict_parse_string(&encoderOptions, kind.encoderOptions, "=", ":", 0);
+        int result = avcodec_open2(codec.get(), encoder, &encoderOptions);
+        // The encoder leaves behind the options it does not know.
+        int const unknownOptions = av_dict_count(encoderOptions);
+        av_dict_free(&encoderOptions);
         if (result < 0)
             return fail("cannot open the encoder for " + path.string() + ": " + ffmpegError(result));
+        if (unknownOptions > 0)
+            return fail("the encoder for " + path.string() + " does not take " + kind.encoderOptions);
         avcodec_parameters_from_context(stream->codecpar, codec.get());
         stream->time_base = codec->time_base;
 
