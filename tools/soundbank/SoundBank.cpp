@@ -202,52 +202,64 @@ std::vector<RecordingRecipe> const& soundBankRecipes()
 
 namespace {
 
+// Writes a file and decodes it again, as the app will: what is checked is what plays.
+using Written = std::variant<DecodedRecording, std::string>;
+
+Written writeAndReadBack(std::filesystem::path const& path, StereoBuffer const& sound,
+    std::optional<LoopLayout> const& layout, std::size_t blockOffset = 0)
+{
+    if (auto error = writeM4a(path, sound, layout, kBitRate, blockOffset))
+        return *error;
+    auto decoded = readRecording(path);
+    if (auto const* problem = std::get_if<std::string>(&decoded))
+        return "cannot read back what was written: " + *problem;
+    return decoded;
+}
+
 // A loop has no special point: any frame may be where the file wraps. Encoding can still leave a
 // rougher spot at the wrap than elsewhere (AAC's noise varies from block to block), so the
 // encoded file is decoded and its seam scored against random points of the same file, as the
 // tests do; if the seam stands out, the loop is rotated (the wrap moves elsewhere) and encoded
 // again, keeping the best.
-std::optional<std::string> writeLoop(std::filesystem::path const& path, StereoBuffer const& loop)
+Written writeLoop(std::filesystem::path const& path, StereoBuffer const& loop)
 {
-    constexpr double kGoodRank = 0.8;
+    // The bank's check asks for a seam below the 95th percentile; 0.9 leaves a margin.
+    constexpr double kGoodRank = 0.9;
     constexpr int kAttempts = 4;
     LoopLayout const layout { .start = 4096, .length = loop.frames(), .crossfade = 2048 };
-    double bestRank = 2.0;
-    std::size_t bestRotation = 0;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::size_t const rotation
-            = attempt == 0 ? 0 : (loop.frames() / 7 * static_cast<std::size_t>(attempt)) / 1024 * 1024;
+    auto rotatedBy = [&](std::size_t rotation) {
         StereoBuffer rotated(loop.frames());
         for (std::size_t i = 0; i < loop.frames(); ++i) {
             rotated.left[i] = loop.left[(i + rotation) % loop.frames()];
             rotated.right[i] = loop.right[(i + rotation) % loop.frames()];
         }
-        if (auto error
-            = writeM4a(path, layOutLoop(rotated, layout, kSeamBlockOffset), layout, kBitRate, kSeamBlockOffset))
-            return error;
-        auto decoded = readRecording(path);
-        if (auto const* problem = std::get_if<std::string>(&decoded))
-            return "cannot read back what was written: " + *problem;
-        auto const& recording = std::get<DecodedRecording>(decoded);
+        return layOutLoop(rotated, layout, kSeamBlockOffset);
+    };
+    double bestRank = 2.0;
+    std::size_t bestRotation = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::size_t const rotation
+            = attempt == 0 ? 0 : (loop.frames() / 7 * static_cast<std::size_t>(attempt)) / 1024 * 1024;
+        auto written = writeAndReadBack(path, rotatedBy(rotation), layout, kSeamBlockOffset);
+        if (std::holds_alternative<std::string>(written))
+            return written;
+        auto const& recording = std::get<DecodedRecording>(written);
         if (!recording.loop || recording.frames.frames() != loop.frames() + 2 * layout.start)
             return std::string("the written file does not hold the loop layout");
         std::size_t const n = loop.frames();
         double const rank = rankSeam(playLoop(recording, 3), n, { n, 2 * n }).rank;
         if (rank < kGoodRank)
-            return std::nullopt;
+            return written;
         if (rank < bestRank) {
             bestRank = rank;
             bestRotation = rotation;
         }
-        if (attempt + 1 == kAttempts && bestRotation != rotation) {
-            for (std::size_t i = 0; i < loop.frames(); ++i) {
-                rotated.left[i] = loop.left[(i + bestRotation) % loop.frames()];
-                rotated.right[i] = loop.right[(i + bestRotation) % loop.frames()];
-            }
-            return writeM4a(path, layOutLoop(rotated, layout, kSeamBlockOffset), layout, kBitRate, kSeamBlockOffset);
-        }
+        if (attempt + 1 == kAttempts && bestRotation != rotation)
+            return writeAndReadBack(path, rotatedBy(bestRotation), layout, kSeamBlockOffset);
+        if (attempt + 1 == kAttempts)
+            return written;
     }
-    return std::nullopt;
+    return std::string("no attempt made");
 }
 
 }
@@ -290,12 +302,9 @@ std::optional<std::string> generateRecording(
     for (int attempt = 0;; ++attempt) {
         StereoBuffer sound = raw;
         master(recipe, sound, ceiling);
-        auto const error = recipe.loops ? writeLoop(path, sound) : writeM4a(path, sound, std::nullopt, kBitRate);
-        if (error)
-            return error;
-        auto decoded = readRecording(path);
+        auto const decoded = recipe.loops ? writeLoop(path, sound) : writeAndReadBack(path, sound, std::nullopt);
         if (auto const* problem = std::get_if<std::string>(&decoded))
-            return "cannot read back what was written: " + *problem;
+            return *problem;
         double const peak = truePeakDb(std::get<DecodedRecording>(decoded).frames);
         if (peak <= kTruePeakLimit || attempt == 2)
             return std::nullopt;
