@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "app/CommandLine.h"
+#include "InProcessCommand.h"
 #include "platform/audio/Decoder.h"
 
 namespace nimbrel::testing {
@@ -13,46 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string errors;
-};
-
-// Runs `nimbrel play ...` in this process, capturing standard error.
-Outcome play(std::vector<std::string> args)
+// Runs `nimbrel play ...` in this process.
+CommandOutcome play(std::vector<std::string> args)
 {
-    args.insert(args.begin(), { "nimbrel", "play" });
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    std::fflush(stderr);
-    auto const capture = fs::temp_directory_path() / ("nimbrel-play-stderr-" + std::to_string(::getpid()));
-    int const saved = ::dup(STDERR_FILENO);
-    int const file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    int const status = runCommandLine(static_cast<int>(argv.size()), argv.data());
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::ifstream in(capture);
-    std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(capture);
-    return { status, errors };
-}
-
-fs::path scratch(std::string const& name)
-{
-    static struct Scratch {
-        fs::path dir = fs::temp_directory_path() / ("nimbrel-play-" + std::to_string(::getpid()));
-        Scratch() { fs::create_directories(dir); }
-        ~Scratch()
-        {
-            std::error_code error;
-            fs::remove_all(dir, error);
-        }
-    } const scratch;
-    return scratch.dir / name;
+    args.insert(args.begin(), "play");
+    return runNimbrel(std::move(args));
 }
 
 constexpr std::int64_t k = 4096, n = 8192, fade = 2048;
@@ -60,7 +24,7 @@ constexpr std::int64_t k = 4096, n = 8192, fade = 2048;
 // Noise laid out as the sound bank lays out a loop, in ALAC (decoded bit-exactly).
 fs::path loopRecording()
 {
-    auto path = scratch("loop.m4a");
+    auto path = scratchPath("loop.m4a");
     if (!fs::exists(path)) {
         std::string const command = "ffmpeg -nostdin -v error -y -f lavfi -i "
                                     "\"anoisesrc=sample_rate=48000:amplitude=0.3:seed=9,pan=stereo|c0=c0|c1=0.7*c0\" "
@@ -89,7 +53,7 @@ std::vector<float> decodeAll(fs::path const& path)
 // middle and is the same one the app plays.
 TEST(PlayCommand, RendersExactlyThePassesOfTheLoop)
 {
-    auto const output = scratch("two-passes.wav");
+    auto const output = scratchPath("two-passes.wav");
     auto const outcome = play({ loopRecording().string(), "--loops", "1", "--volume", "0.5", "-o", output.string() });
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     auto const x = decodeAll(loopRecording());
@@ -119,8 +83,8 @@ TEST(PlayCommand, BadArgumentsExitWithTwoAndNameTheArgument)
         { { file, "--volume", "1.5" }, "--volume" },
         { { file, "--pan", "-2" }, "--pan" },
         { { file, "--loops", "-2" }, "--loops" },
-        { { file, "--loops", "-1", "-o", scratch("endless.wav").string() }, "--loops" },
-        { { file, "-o", scratch("out.mp3").string() }, "--output" },
+        { { file, "--loops", "-1", "-o", scratchPath("endless.wav").string() }, "--loops" },
+        { { file, "-o", scratchPath("out.mp3").string() }, "--output" },
         { {}, "FILE" },
     };
     for (auto const& [args, named] : cases) {
@@ -132,13 +96,13 @@ TEST(PlayCommand, BadArgumentsExitWithTwoAndNameTheArgument)
 
 TEST(PlayCommand, AFileThatCannotBePlayedIsOneLineAndExitOne)
 {
-    std::ofstream(scratch("words.m4a")) << "no sound here\n";
-    for (auto const& path : { scratch("words.m4a"), scratch("missing.wav") }) {
-        auto const outcome = play({ path.string(), "-o", scratch("never.wav").string() });
+    std::ofstream(scratchPath("words.m4a")) << "no sound here\n";
+    for (auto const& path : { scratchPath("words.m4a"), scratchPath("missing.wav") }) {
+        auto const outcome = play({ path.string(), "-o", scratchPath("never.wav").string() });
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
         EXPECT_NE(outcome.errors.find(path.string()), std::string::npos) << outcome.errors;
-        EXPECT_FALSE(fs::exists(scratch("never.wav")));
+        EXPECT_FALSE(fs::exists(scratchPath("never.wav")));
     }
 }
 

@@ -1,12 +1,10 @@
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
-#include <unistd.h>
 
-#include "app/CommandLine.h"
+#include "InProcessCommand.h"
 #include "app/StormOptions.h"
 #include "engine/StormFixtures.h"
 
@@ -14,49 +12,6 @@ namespace nimbrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string errors; // what went to standard error
-};
-
-// Runs the command line in this process, capturing standard error.
-Outcome nimbrel(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "nimbrel");
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    std::fflush(stderr);
-    auto const capture = fs::temp_directory_path() / ("nimbrel-render-stderr-" + std::to_string(::getpid()));
-    int const saved = ::dup(STDERR_FILENO);
-    int const file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    int const status = runCommandLine(static_cast<int>(argv.size()), argv.data());
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::ifstream in(capture);
-    std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(capture);
-    return { status, errors };
-}
-
-// A folder of this test process for outputs, removed when the process ends.
-fs::path scratch(std::string const& name)
-{
-    static struct Scratch {
-        fs::path dir = fs::temp_directory_path() / ("nimbrel-render-" + std::to_string(::getpid()));
-        Scratch() { fs::create_directories(dir); }
-        ~Scratch()
-        {
-            std::error_code error;
-            fs::remove_all(dir, error);
-        }
-    } const scratch;
-    return scratch.dir / name;
-}
 
 std::vector<std::string> renderArgs(
     std::string const& storm, std::string const& duration, fs::path const& output, std::vector<std::string> more = {})
@@ -118,8 +73,8 @@ TEST(RenderCommandTest, TenMinutesOfEachPresetHaveTheirThunderAndBirdsong)
     std::map<std::string, std::size_t> onsets;
     std::map<std::string, double> birds;
     for (std::string const storm : { "heavy", "summer", "spring", "rolling" }) {
-        auto const output = scratch(storm + ".flac");
-        auto const outcome = nimbrel(renderArgs(storm, "10m", output, { "--seed", "11" }));
+        auto const output = scratchPath(storm + ".flac");
+        auto const outcome = runNimbrel(renderArgs(storm, "10m", output, { "--seed", "11" }));
         ASSERT_EQ(outcome.status, 0) << outcome.errors;
         auto const samples = decodeMono(output, rate);
         fs::remove(output);
@@ -143,9 +98,9 @@ TEST(RenderCommandTest, TenMinutesOfEachPresetHaveTheirThunderAndBirdsong)
 TEST(RenderCommandTest, TheSleepTimerSilencesTheRainAt63_5SecondsAndTheLastClapPlaysOut)
 {
     int constexpr rate = 48000;
-    auto const output = scratch("sleep.wav");
+    auto const output = scratchPath("sleep.wav");
     // Seed 9 has a clap sounding when the storm stops at 60 s (checked below).
-    auto const outcome = nimbrel(renderArgs("heavy", "80", output, { "--sleep", "60", "--seed", "9" }));
+    auto const outcome = runNimbrel(renderArgs("heavy", "80", output, { "--sleep", "60", "--seed", "9" }));
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     auto const x = decodeMono(output, rate);
     fs::remove(output);
@@ -177,9 +132,9 @@ TEST(RenderCommandTest, OneSeedGivesTheSameBytes)
     };
     std::map<std::string, std::string> bytes;
     for (std::string const name : { "a", "b", "c" }) {
-        auto const output = scratch(name + ".m4a");
+        auto const output = scratchPath(name + ".m4a");
         std::string const seed = name == "c" ? "8" : "7";
-        auto const outcome = nimbrel(renderArgs("custom", "40", output,
+        auto const outcome = runNimbrel(renderArgs("custom", "40", output,
             { "--seed", seed, "--approach", "random", "--thunder", "heavy", "--mood", "relax", "--volume", "70" }));
         ASSERT_EQ(outcome.status, 0) << outcome.errors;
         bytes[name] = read(output);
@@ -192,7 +147,7 @@ TEST(RenderCommandTest, OneSeedGivesTheSameBytes)
 
 TEST(RenderCommandTest, BadArgumentsNameTheArgumentAndExit2)
 {
-    auto const out = scratch("bad.wav").string();
+    auto const out = scratchPath("bad.wav").string();
     struct Case {
         std::vector<std::string> args;
         std::string named;
@@ -214,7 +169,7 @@ TEST(RenderCommandTest, BadArgumentsNameTheArgumentAndExit2)
         { { "render", "--storm", "heavy", "--duration", "10", "-o", out, "--seed", "-3" }, "--seed" },
     };
     for (auto const& c : cases) {
-        auto const outcome = nimbrel(c.args);
+        auto const outcome = runNimbrel(c.args);
         EXPECT_EQ(outcome.status, 2) << c.named;
         EXPECT_NE(outcome.errors.find(c.named), std::string::npos) << outcome.errors;
         EXPECT_FALSE(fs::exists(out));
@@ -223,15 +178,15 @@ TEST(RenderCommandTest, BadArgumentsNameTheArgumentAndExit2)
 
 TEST(RenderCommandTest, MissingResourcesAreOneClearLine)
 {
-    auto const out = scratch("missing.wav");
-    auto const noDirectory = nimbrel({ "render", "--storm", "spring", "--duration", "1", "-o", out.string(),
+    auto const out = scratchPath("missing.wav");
+    auto const noDirectory = runNimbrel({ "render", "--storm", "spring", "--duration", "1", "-o", out.string(),
         "--resources", "/nonexistent/nimbrel-resources" });
     EXPECT_EQ(noDirectory.status, 1);
     EXPECT_EQ(noDirectory.errors, "nimbrel render: resource directory not found: /nonexistent/nimbrel-resources\n");
 
     // A missing recording is named and the storm plays without it.
     auto const partial = fixtureBankWithout({ "birds.m4a" });
-    auto const noBirds = nimbrel(
+    auto const noBirds = runNimbrel(
         { "render", "--storm", "spring", "--duration", "5", "-o", out.string(), "--resources", partial.string() });
     EXPECT_EQ(noBirds.status, 0);
     EXPECT_NE(noBirds.errors.find("nimbrel render: missing recordings in " + partial.string()
@@ -245,16 +200,16 @@ TEST(RenderCommandTest, MissingResourcesAreOneClearLine)
 
 TEST(RenderCommandTest, RenderingLeavesTheUsersSettingsAlone)
 {
-    auto const home = scratch("config");
+    auto const home = scratchPath("config");
     fs::create_directories(home);
     ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    auto const out = scratch("store.wav");
-    ASSERT_EQ(nimbrel(renderArgs("summer", "2", out)).status, 0);
+    auto const out = scratchPath("store.wav");
+    ASSERT_EQ(runNimbrel(renderArgs("summer", "2", out)).status, 0);
     EXPECT_TRUE(fs::is_empty(home));
 
     // With --data-dir it is that store the storm is picked in.
-    auto const dataDir = scratch("data");
-    ASSERT_EQ(nimbrel(renderArgs("rolling", "2", out, { "--data-dir", dataDir.string() })).status, 0);
+    auto const dataDir = scratchPath("data");
+    ASSERT_EQ(runNimbrel(renderArgs("rolling", "2", out, { "--data-dir", dataDir.string() })).status, 0);
     platform::SettingsStore store(dataDir / "settings.json");
     EXPECT_EQ(store.integerForKey("currentStorm"), 4);
     ::unsetenv("XDG_CONFIG_HOME");
