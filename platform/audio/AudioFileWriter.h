@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/audio/AudioResult.h"
+#include "platform/audio/SplicedEncoder.h"
 
 namespace nimbrel::platform {
 
@@ -12,10 +13,16 @@ namespace nimbrel::platform {
 // extension: .wav (32-bit float PCM, exact), .flac (16-bit) or .m4a (AAC, 192 kbit/s, with a 48 kHz
 // movie time scale so the file states its exact length). The file is written under a temporary
 // name beside the target and renamed into place by finish(), so a failed or interrupted render
-// never leaves a truncated file in place of an existing one. Not thread-safe.
+// never leaves a truncated file in place of an existing one. Encoding runs on worker threads
+// (two for AAC, see SplicedEncoder) while the caller goes on; the same frames give the same
+// bytes. An encoding error comes back from a later write() or from finish(). Not thread-safe:
+// one thread writes and finishes.
 class AudioFileWriter {
 public:
     static AudioResult<std::unique_ptr<AudioFileWriter>> create(std::filesystem::path const& path);
+    // With the AAC chunks laid out otherwise (tests use short ones to see many joins).
+    static AudioResult<std::unique_ptr<AudioFileWriter>> create(
+        std::filesystem::path const& path, SplicedEncoder::Layout aacLayout);
     // True for the extensions create() accepts.
     static bool supports(std::filesystem::path const& path);
     ~AudioFileWriter(); // without finish(), the temporary file is removed
