@@ -170,17 +170,29 @@ std::vector<float> interSamplePeaks(std::vector<float> const& x)
     std::vector<float> peaks(size);
     std::vector<float> padded(size + kTaps, 0.0f);
     std::copy(x.begin(), x.end(), padded.begin() + kTaps / 2);
-    for (std::size_t m = 0; m < size; ++m) {
-        // padded[m + j] = x[m + j - kTaps / 2]: the window straddles the gap between m and m + 1.
-        float peak = std::abs(x[m]);
+    for (std::size_t m = 0; m < size; ++m)
+        peaks[m] = std::abs(x[m]);
+    // Tap by tap over a block of outputs rather than output by output: the inner loop runs
+    // across independent outputs, which the compiler vectorises, while each output still sums
+    // its taps in the same order (the same result to the bit).
+    constexpr std::size_t kBlock = 2048;
+    std::array<float, kBlock> sums;
+    for (std::size_t begin = 0; begin < size; begin += kBlock) {
+        std::size_t const count = std::min(kBlock, size - begin);
         for (int p = 0; p < kPhases; ++p) {
-            float sum = 0.0f;
             auto const& h = coefficients[static_cast<std::size_t>(p)];
-            for (int t = 0; t < kTaps; ++t)
-                sum += h[static_cast<std::size_t>(t)] * padded[m + kTaps - static_cast<std::size_t>(t)];
-            peak = std::max(peak, std::abs(sum));
+            std::fill_n(sums.begin(), count, 0.0f);
+            for (int t = 0; t < kTaps; ++t) {
+                // padded[m + j] = x[m + j - kTaps / 2]: the window straddles the gap between m
+                // and m + 1.
+                float const* in = padded.data() + begin + kTaps - static_cast<std::size_t>(t);
+                float const tap = h[static_cast<std::size_t>(t)];
+                for (std::size_t i = 0; i < count; ++i)
+                    sums[i] += tap * in[i];
+            }
+            for (std::size_t i = 0; i < count; ++i)
+                peaks[begin + i] = std::max(peaks[begin + i], std::abs(sums[i]));
         }
-        peaks[m] = peak;
     }
     return peaks;
 }
