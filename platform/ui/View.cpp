@@ -467,7 +467,11 @@ void View::encodeAnimations(json& properties) const
 {
     json animations = json::object();
     for (auto const& [property, animation] : m_viewAnimations) {
-        animations["@" + std::string(propertyName(property))] = json {
+        // Appended rather than "@" + name: g++ 12 at -O3 reports a false overlap (-Wrestrict)
+        // for the concatenation.
+        std::string key = "@";
+        key += propertyName(property);
+        animations[key] = json {
             { "kind", "view" },
             { "property", propertyName(property) },
             { "from", encodeComponents(property, animation.from) },
