@@ -1,49 +1,12 @@
 #pragma once
 
-#include <string>
-#include <utility>
-#include <variant>
+#include "platform/Result.h"
 
 namespace nimbrel::ui {
 
-// The outcome of a UI operation at a boundary (a layout file, a page message): a value, or a
-// one-line message naming what was wrong. Nothing in the UI layer throws past it.
-template <typename T> class Result {
-public:
-    Result(T value)
-        : m_value(std::move(value))
-    {
-    }
-    static Result failure(std::string message) { return Result(Error { std::move(message) }); }
-
-    bool ok() const { return std::holds_alternative<T>(m_value); }
-    explicit operator bool() const { return ok(); }
-    T& value() { return std::get<T>(m_value); }
-    T const& value() const { return std::get<T>(m_value); }
-    T& operator*() { return value(); }
-    T const& operator*() const { return value(); }
-    T* operator->() { return &value(); }
-    T const* operator->() const { return &value(); }
-    // Empty when ok().
-    std::string const& error() const
-    {
-        static std::string const none;
-        return ok() ? none : std::get<Error>(m_value).message;
-    }
-
-private:
-    struct Error {
-        std::string message;
-    };
-    explicit Result(Error error)
-        : m_value(std::move(error))
-    {
-    }
-    std::variant<T, Error> m_value;
-};
-
-// For operations with no value: success or an error message.
-struct Done { };
-using Status = Result<Done>;
+// The UI layer uses the platform's result type under its plain names.
+using platform::Done;
+using platform::Result;
+using platform::Status;
 
 }
