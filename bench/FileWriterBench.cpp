@@ -1,6 +1,7 @@
-// Throughput of AudioFileWriter: 60 s of stereo noise pushed in the renderer's 10 ms blocks and
-// written as a file, timed on the wall clock (the encoder runs on the writer's own thread, so the
-// wall time is what a render waits for). The noise is about as hard to encode as heavy rain.
+// Throughput of AudioFileWriter: 3 minutes of stereo noise pushed in the renderer's 10 ms blocks
+// and written as a file, timed on the wall clock (the encoders run on the writer's own threads, so
+// the wall time is what a render waits for). Three minutes span three of the m4a writer's chunks,
+// so both of its encoders work. The noise is about as hard to encode as heavy rain.
 //
 // Counter: realtime_factor = seconds of audio written per second of wall time.
 #include <benchmark/benchmark.h>
@@ -17,7 +18,7 @@ using namespace nimbrel::platform;
 
 namespace {
 
-constexpr std::size_t seconds = 60;
+constexpr std::size_t seconds = 180;
 constexpr std::size_t blockFrames = 480;
 
 std::vector<float> noise(std::size_t frames)
