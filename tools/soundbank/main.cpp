@@ -52,9 +52,12 @@ int main(int argc, char** argv)
     av_log_set_level(AV_LOG_ERROR);
     // Synthesis works on many buffers of tens of megabytes each. By default glibc maps each one
     // afresh and unmaps it on release, so every new buffer pays page faults and the kernel's
-    // zeroing again (a third of the run's time); kept in the heap, the pages are reused.
+    // zeroing again (a third of the run's time); kept in the heap, the pages are reused. One
+    // arena for all workers: a worker's own arena cannot hold buffers this large and would map
+    // them afresh after all.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_ARENA_MAX, 1);
     std::string directory;
     std::uint64_t seed = 20240611;
     std::uint64_t jobs = std::max(1u, std::thread::hardware_concurrency());
