@@ -4,6 +4,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "../platform/audio/DecodeWhole.h"
 #include "InProcessCommand.h"
 #include "platform/audio/Decoder.h"
 
@@ -11,6 +12,7 @@ namespace nimbrel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using nimbrel::test::decodeWhole;
 
 // Runs `nimbrel play ...` in this process.
 CommandOutcome play(std::vector<std::string> args)
@@ -38,17 +40,6 @@ fs::path loopRecording()
     return path;
 }
 
-std::vector<float> decodeAll(fs::path const& path)
-{
-    auto decoder = platform::Decoder::open(path);
-    EXPECT_TRUE(decoder) << decoder.error();
-    if (!decoder)
-        return {};
-    std::vector<float> samples(static_cast<std::size_t>(decoder.value()->length()) * 2);
-    samples.resize(decoder.value()->read(samples.data(), samples.size() / 2) * 2);
-    return samples;
-}
-
 // One loop = two passes in the file, the second starting with the crossfade: the seam is in the
 // middle and is the same one the app plays.
 TEST(PlayCommand, RendersExactlyThePassesOfTheLoop)
@@ -56,8 +47,8 @@ TEST(PlayCommand, RendersExactlyThePassesOfTheLoop)
     auto const output = scratchPath("two-passes.wav");
     auto const outcome = play({ loopRecording().string(), "--loops", "1", "--volume", "0.5", "-o", output.string() });
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
-    auto const x = decodeAll(loopRecording());
-    auto const y = decodeAll(output);
+    auto const x = decodeWhole(loopRecording());
+    auto const y = decodeWhole(output);
     ASSERT_EQ(y.size(), static_cast<std::size_t>(2 * n * 2));
     for (std::int64_t f = 0; f < 2 * n; ++f) {
         std::int64_t const i = f % n;

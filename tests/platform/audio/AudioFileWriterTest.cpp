@@ -9,9 +9,11 @@
 #include <numbers>
 
 #include "AudioFixtures.h"
+#include "DecodeWhole.h"
 #include "platform/audio/Decoder.h"
 
 using namespace nimbrel::platform;
+using nimbrel::test::decodeWhole;
 
 namespace {
 
@@ -64,17 +66,6 @@ std::filesystem::path write(
     return path;
 }
 
-std::vector<float> decode(std::filesystem::path const& path)
-{
-    auto decoder = Decoder::open(path);
-    EXPECT_TRUE(decoder) << decoder.error();
-    if (!decoder)
-        return {};
-    std::vector<float> samples(static_cast<std::size_t>(decoder.value()->length()) * 2);
-    samples.resize(decoder.value()->read(samples.data(), samples.size() / 2) * 2);
-    return samples;
-}
-
 std::string bytesOf(std::filesystem::path const& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -108,10 +99,10 @@ TEST(AudioFileWriter, AacJoinsBetweenChunksAreNoWorseThanTheCodecElsewhere)
     // Besides the regular claps, one right at a join and one a packet after another: a window
     // switch at the join.
     auto const input = storm(frames, { 3 * shortChunks.chunkFrames, 5 * shortChunks.chunkFrames + 1024 });
-    auto const reference = decode(write("joins.wav", input, shortChunks, 480));
+    auto const reference = decodeWhole(write("joins.wav", input, shortChunks, 480));
     ASSERT_EQ(reference, input);
-    auto const joined = decode(write("joins.m4a", input, shortChunks, 480));
-    auto const single = decode(write("joins-single.m4a", input, { .chunkFrames = 1024 * 1024 }, 480));
+    auto const joined = decodeWhole(write("joins.m4a", input, shortChunks, 480));
+    auto const single = decodeWhole(write("joins-single.m4a", input, { .chunkFrames = 1024 * 1024 }, 480));
     ASSERT_EQ(joined.size(), input.size());
     ASSERT_EQ(single.size(), input.size());
 
@@ -155,7 +146,7 @@ TEST(AudioFileWriter, AacFilesOfAnyLengthAreExactAndRepeatByteForByte)
         auto const first = write("length-a.m4a", input, shortChunks, 480);
         auto const second = write("length-b.m4a", input, shortChunks, 4096);
         EXPECT_EQ(bytesOf(first), bytesOf(second)) << c.what;
-        auto const decoded = decode(first);
+        auto const decoded = decodeWhole(first);
         ASSERT_EQ(decoded.size(), input.size()) << c.what;
         if (c.frames > 4 * window) {
             double const median = medianError(decoded, input);
