@@ -12,10 +12,10 @@ import { chromium } from 'playwright-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repository = path.resolve(here, '..', '..');
 export const gallery = path.join(here, 'gallery.json');
-export const resultsDir = path.join(here, 'test-results');
-fs.mkdirSync(resultsDir, { recursive: true });
-
 export const nimbrelBinary = process.env.NIMBREL_BIN ?? path.join(repository, 'build', 'test', 'bin', 'nimbrel');
+// Screenshots and measurements go beside the build being tested, never into the source tree.
+export const resultsDir = process.env.NIMBREL_RESULTS ?? path.join(path.dirname(nimbrelBinary), '..', 'page-test-results');
+fs.mkdirSync(resultsDir, { recursive: true });
 const browserPath = process.env.NIMBREL_CHROMIUM ?? '/usr/bin/chromium';
 
 export async function freePort() {
