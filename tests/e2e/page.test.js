@@ -189,7 +189,7 @@ describe('the page on the gallery', () => {
         const step = () => {
           const element = document.querySelector('[data-name="popPanel"]');
           const panel = window.nimbrel.screen.views.get(Number(element.dataset.id));
-          const t = window.nimbrel.clock.now();
+          const t = window.nimbrel.screen.frameTime;
           const match = /scale\(([-\d.e]+)/.exec(element.style.transform);
           if (!element.closest('.hidden')) watch.frames.push([t, match ? Number(match[1]) : 1]);
           for (const animation of Object.values(panel?.props.animations ?? {})) {
@@ -211,16 +211,18 @@ describe('the page on the gallery', () => {
       intervals.push(...frames.intervals);
       work.push(...frames.work);
 
-      // The app's timing, as it sent it: 0.1 s after the turn that handled the tap, for 0.2 s.
+      // The app's timing, as it sent it: 0.1 s after the turn that handled the tap, for 0.2 s. The
+      // commit carries the time at the end of that turn, a few milliseconds after its start.
       assert.equal(starts.length, before + 1, 'one commit starts the panel\'s animation');
       const { time, animation } = starts[starts.length - 1];
       assert.equal(animation.curve.type, 'spring');
-      assert.ok(Math.abs(animation.begin - time - 0.1) < 1e-9, `begins ${animation.begin - time} s after its commit`);
+      const delay = animation.begin - time;
+      assert.ok(delay <= 0.1 + 1e-9 && delay > 0.08, `begins ${delay} s after its commit`);
       assert.equal(animation.duration, 0.2);
 
-      // What the page drew, frame by frame, against the app's spring at the same app time. Frames
-      // within 2 ms of the start or end are left out: the watcher reads the clock a moment after
-      // the screen drew.
+      // What the page drew, frame by frame, against the app's spring at the app time the frame
+      // shows. Frames within 2 ms of the start or end are left out (a commit arriving between the
+      // screen's frame and the watcher restyles the view at its own moment).
       const begin = animation.begin;
       const end = begin + animation.duration;
       for (const [t, scale] of frames.drawn) {

@@ -194,6 +194,7 @@ export class Screen {
   frame(now) {
     const started = performance.now();
     const t = this.clock.now();
+    this.frameTime = t; // the app time this frame shows (measurements compare drawings with it)
     const dt = this.lastFrame === null ? 0 : (now - this.lastFrame) / 1000;
     for (const view of this.animated) {
       this.style(view, t);
