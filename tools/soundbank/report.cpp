@@ -2,6 +2,7 @@
 // a table (OUT_DIR/report.md, also printed) so a person can look the bank over.
 
 #include "tools/soundbank/SoundBank.h"
+#include "tools/soundbank/analysis/ListenerMeasures.h"
 #include "tools/soundbank/analysis/Loudness.h"
 #include "tools/soundbank/analysis/SeamScore.h"
 #include "tools/soundbank/analysis/SignalStats.h"
@@ -44,6 +45,72 @@ char const* roleName(Role role)
     return "";
 }
 
+// "-" for a figure that does not apply to a recording.
+std::string figure(bool applies, char const* format, double value)
+{
+    if (!applies)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The table of every recording of the bank.
+bool describeBank(std::filesystem::path const& resources, std::ostringstream& table)
+{
+    table << "| file | role | length s | I LUFS | max M LUFS | TP dBTP | gain tag dB | TP - loudness dB | LRA LU | "
+             "centroid Hz | crest dB | 2-8 kHz kurtosis | loudest 50 ms over median dB | self-similarity | "
+             "phase corr | < 120 Hz dB | 20 LU span s | clap rise ms | > 2 kHz / < 300 Hz fall s | seam z | "
+             "seam rank |\n"
+          << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    bool failed = false;
+    for (auto const& recipe : soundBankRecipes()) {
+        auto decoded = readRecording(resources / recipe.fileName);
+        if (auto const* problem = std::get_if<std::string>(&decoded)) {
+            std::fprintf(stderr, "nimbrel-soundbank-report: %s\n", problem->c_str());
+            failed = true;
+            continue;
+        }
+        auto const& recording = std::get<DecodedRecording>(decoded);
+        StereoBuffer body = recording.frames;
+        std::string seam = "-", rank = "-";
+        if (recording.loop) {
+            StereoBuffer const played = playLoop(recording, 3);
+            std::size_t const n = recording.loop->length;
+            auto const ranking = rankSeam(played, n, { n, 2 * n });
+            seam = figure(true, "%.2f", ranking.seamScore);
+            rank = figure(true, "%.2f", ranking.rank);
+            body = slice(played, 0, n);
+        }
+        bool const clap = recipe.role == Role::Clap;
+        Loudness const loudness(body);
+        double const truePeak = truePeakDb(recording.frames);
+        double const centroid = spectralCentroid(body, recipe.loops ? 200.0 : 30.0);
+        // Peak to loudness: over the loudest momentary window for a clap, over the integrated
+        // loudness for a loop.
+        double const peakToLoudness = truePeak - (clap ? loudness.maxMomentary() : loudness.integrated());
+        std::string const fall = clap ? figure(true, "%.2f", bandFallSeconds(body, 2000.0, 20000.0)) + " / "
+                + figure(true, "%.2f", bandFallSeconds(body, 0.0, 300.0))
+                                      : "-";
+        char line[1024];
+        std::snprintf(line, sizeof line,
+            "| %s | %s | %.2f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.0f | %.1f | %s | %s | %s | %.2f | %.1f | "
+            "%.1f | %s | %s | %s | %s |\n",
+            recipe.fileName.c_str(), roleName(recipe.role), static_cast<double>(body.frames()) / kSampleRate,
+            loudness.integrated(), loudness.maxMomentary(), truePeak, recording.gainDb, peakToLoudness,
+            loudness.range(), centroid, crestFactorDb(body),
+            figure(recipe.role == Role::RainBed, "%.1f", bandKurtosis(body)).c_str(),
+            figure(recipe.loops, "%.1f", loudestEventOverMedianDb(body)).c_str(),
+            figure(recipe.loops, "%.2f", recipe.loops ? largestSelfSimilarity(body) : 0.0).c_str(),
+            phaseCorrelation(body), shareBelowDb(body, 120.0), loudness.durationWithin(20.0),
+            figure(clap, "%.0f", clapRiseSeconds(body) * 1000.0).c_str(), fall.c_str(), seam.c_str(), rank.c_str());
+        table << line;
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    }
+    return !failed;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -62,44 +129,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::ostringstream table;
-    table << "| file | role | length s | I LUFS | max M LUFS | TP dBTP | LRA LU | centroid Hz | crest dB | "
-             "phase corr | < 120 Hz dB | 20 LU span s | seam z | seam rank |\n"
-          << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
-    bool failed = false;
-    for (auto const& recipe : soundBankRecipes()) {
-        auto decoded = readRecording(resources / recipe.fileName);
-        if (auto const* problem = std::get_if<std::string>(&decoded)) {
-            std::fprintf(stderr, "nimbrel-soundbank-report: %s\n", problem->c_str());
-            failed = true;
-            continue;
-        }
-        auto const& recording = std::get<DecodedRecording>(decoded);
-        StereoBuffer body = recording.frames;
-        std::string seam = "-", rank = "-";
-        if (recording.loop) {
-            StereoBuffer const played = playLoop(recording, 3);
-            std::size_t const n = recording.loop->length;
-            auto const ranking = rankSeam(played, n, { n, 2 * n });
-            char text[64];
-            std::snprintf(text, sizeof text, "%.2f", ranking.seamScore);
-            seam = text;
-            std::snprintf(text, sizeof text, "%.2f", ranking.rank);
-            rank = text;
-            body = slice(played, 0, n);
-        }
-        Loudness const loudness(body);
-        double const centroid = spectralCentroid(body, recipe.loops ? 200.0 : 30.0);
-        char line[512];
-        std::snprintf(line, sizeof line,
-            "| %s | %s | %.2f | %.1f | %.1f | %.1f | %.1f | %.0f | %.1f | %.2f | %.1f | %.1f | %s | %s |\n",
-            recipe.fileName.c_str(), roleName(recipe.role), static_cast<double>(body.frames()) / kSampleRate,
-            loudness.integrated(), loudness.maxMomentary(), truePeakDb(recording.frames), loudness.range(), centroid,
-            crestFactorDb(body), phaseCorrelation(body), shareBelowDb(body, 120.0), loudness.durationWithin(20.0),
-            seam.c_str(), rank.c_str());
-        table << line;
-        std::fputs(line, stdout);
-        std::fflush(stdout);
-    }
+    bool failed = !describeBank(resources, table);
     std::ofstream(out / "report.md") << "# Sound bank\n\n"
                                      << "Loops are measured over one pass as the player plays it; the seam is "
                                         "scored where the second pass begins.\n\n"

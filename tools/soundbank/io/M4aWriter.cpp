@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -57,7 +58,7 @@ int drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPa
 }
 
 std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffer const& frames,
-    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn)
+    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn, std::optional<double> gainDb)
 {
     AVFormatContext* rawFormat = nullptr;
     int result = avformat_alloc_output_context2(&rawFormat, nullptr, "ipod", nullptr);
@@ -93,6 +94,11 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
         av_dict_set(&format->metadata, kLoopStartTag, std::to_string(loop->start).c_str(), 0);
         av_dict_set(&format->metadata, kLoopLengthTag, std::to_string(loop->length).c_str(), 0);
         av_dict_set(&format->metadata, kLoopCrossfadeTag, std::to_string(loop->crossfade).c_str(), 0);
+    }
+    if (gainDb) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", *gainDb);
+        av_dict_set(&format->metadata, kGainTag, text, 0);
     }
     result = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0)
@@ -159,11 +165,11 @@ StereoBuffer layOutLoop(StereoBuffer const& loop, LoopLayout const& layout, std:
 }
 
 std::optional<std::string> writeM4a(std::filesystem::path const& path, StereoBuffer const& frames,
-    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn)
+    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn, std::optional<double> gainDb)
 {
     // Same extension, so the muxer knows the kind of file; a leading dot keeps it out of sight.
     auto const partial = path.parent_path() / ("." + path.filename().string() + ".partial.m4a");
-    if (auto error = encode(partial, frames, loop, bitRate, hiddenLeadIn)) {
+    if (auto error = encode(partial, frames, loop, bitRate, hiddenLeadIn, gainDb)) {
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
         return error;
