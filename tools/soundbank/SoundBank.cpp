@@ -31,7 +31,8 @@ constexpr double kPadLufs = -21.0;
 // 0.35 x clap = bed(-20) + 20 log 0.9 + 6.0 dB.
 constexpr double kClapMaxMomentary = -5.8;
 // Sample peak ceilings before encoding; the AAC round trip adds a little.
-constexpr double kLoopCeiling = 0.76;
+// Rain beds are impulsive: AAC lifts their sharpest ticks by up to 2 dB, so loops start lower.
+constexpr double kLoopCeiling = 0.68;
 constexpr double kClapCeiling = 0.80;
 constexpr int kBitRate = 192000;
 
@@ -118,8 +119,8 @@ std::vector<RecordingRecipe> makeRecipes()
             .dripsPerSecond = 4.0,
             .dripSurface = Surface::Litter,
             .floor
-            = { { .dropsPerSecond = 4000, .lowHz = 600, .highHz = 6000, .ringHz = 3200, .ringQ = 3.0, .levelDb = -1.0 },
-                { .dropsPerSecond = 1500, .lowHz = 300, .highHz = 3000, .levelDb = -4.0 } },
+            = { { .dropsPerSecond = 900, .lowHz = 600, .highHz = 6000, .ringHz = 3200, .ringQ = 3.0, .levelDb = -3.0 },
+                { .dropsPerSecond = 1500, .lowHz = 300, .highHz = 3000, .levelDb = -3.0 } },
             .gustDb = 0.8,
             .leafLow = 1200.0,
             .leafHigh = 4500.0 }));
@@ -265,6 +266,10 @@ std::vector<RecordingRecipe> const& soundBankRecipes()
 
 namespace {
 
+// What comes out of the decoder must stay under -1 dBTP; the encoder moves peaks a little, so
+// the ceiling is checked on the decoded file and lowered if it was not enough.
+constexpr double kTruePeakLimit = -1.2;
+
 // Writes a file and decodes it again, as the app will: what is checked is what plays.
 using Written = std::variant<DecodedRecording, std::string>;
 
@@ -309,6 +314,9 @@ Written writeLoop(std::filesystem::path const& path, StereoBuffer const& loop)
         auto const& recording = std::get<DecodedRecording>(written);
         if (!recording.loop || recording.frames.frames() != loop.frames() + 2 * layout.start)
             return std::string("the written file does not hold the loop layout");
+        // Too loud after encoding: the caller masters again, no point in rotating this one.
+        if (truePeakDb(recording.frames) > kTruePeakLimit)
+            return written;
         std::size_t const n = loop.frames();
         double const rank = rankSeam(playLoop(recording, 3), n, { n, 2 * n }).rank;
         if (rank < kGoodRank)
@@ -356,9 +364,6 @@ RenderedRecording renderRecording(RecordingRecipe const& recipe, std::uint64_t s
 std::optional<std::string> generateRecording(
     RecordingRecipe const& recipe, std::filesystem::path const& directory, std::uint64_t seed)
 {
-    // What comes out of the decoder must stay under -1 dBTP; the encoder moves peaks a little,
-    // so the ceiling is checked on the decoded file and lowered if it was not enough.
-    constexpr double kTruePeakLimit = -1.2;
     SynthRandom random = randomFor(recipe, seed);
     StereoBuffer const raw = recipe.synthesise(random);
     auto const path = directory / recipe.fileName;

@@ -1,5 +1,6 @@
-// nimbrel-soundbank-report RESOURCE_DIR OUT_DIR: measures every recording of the bank and writes
-// a table (OUT_DIR/report.md, also printed) so a person can look the bank over.
+// nimbrel-soundbank-report RESOURCE_DIR OUT_DIR [STORM_RENDER]...: measures every recording of the
+// bank and, when given, renders of whole storms, and writes a table (OUT_DIR/report.md, also
+// printed) so a person can look the bank over.
 
 #include "tools/soundbank/SoundBank.h"
 #include "tools/soundbank/analysis/ListenerMeasures.h"
@@ -12,11 +13,13 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 using namespace nimbrel::soundbank;
 
@@ -111,13 +114,73 @@ bool describeBank(std::filesystem::path const& resources, std::ostringstream& ta
     return !failed;
 }
 
+// How far each clap of a storm render rises over the rain: the loudest momentary value of the
+// clap against the median momentary loudness of the 20 s before it. A clap is a stretch where the
+// momentary loudness stands 3 LU or more over that median; stretches less than 8 s apart count as
+// one clap.
+std::vector<double> clapRises(Loudness const& loudness)
+{
+    auto const& m = loudness.momentary();
+    std::vector<double> rises;
+    constexpr std::size_t kBefore = 200; // 20 s of 100 ms steps
+    std::size_t lastEnd = 0;
+    for (std::size_t i = kBefore; i < m.size(); ++i) {
+        std::vector<double> before(
+            m.begin() + static_cast<std::ptrdiff_t>(i - kBefore), m.begin() + static_cast<std::ptrdiff_t>(i));
+        std::nth_element(before.begin(), before.begin() + kBefore / 2, before.end());
+        double const bed = before[kBefore / 2];
+        if (m[i] < bed + 3.0 || (lastEnd > 0 && i < lastEnd + 80))
+            continue;
+        double loudest = m[i];
+        std::size_t j = i;
+        while (j < m.size() && (m[j] >= bed + 3.0 || j < i + 20)) {
+            loudest = std::max(loudest, m[j]);
+            ++j;
+        }
+        rises.push_back(loudest - bed);
+        lastEnd = j;
+        i = j;
+    }
+    return rises;
+}
+
+// A section for the storm renders: true peak and the claps' rise over the rain.
+bool describeRenders(std::vector<std::filesystem::path> const& renders, std::ostringstream& table)
+{
+    table << "\n## Storm renders\n\n| render | length s | I LUFS | TP dBTP | claps | clap rise over bed LU "
+             "(min / median / max) |\n|---|---|---|---|---|---|\n";
+    bool failed = false;
+    for (auto const& path : renders) {
+        auto decoded = readRecording(path);
+        if (auto const* problem = std::get_if<std::string>(&decoded)) {
+            std::fprintf(stderr, "nimbrel-soundbank-report: %s\n", problem->c_str());
+            failed = true;
+            continue;
+        }
+        StereoBuffer const& sound = std::get<DecodedRecording>(decoded).frames;
+        Loudness const loudness(sound);
+        auto rises = clapRises(loudness);
+        std::sort(rises.begin(), rises.end());
+        std::string const spread = rises.empty() ? "-"
+                                                 : figure(true, "%.1f", rises.front()) + " / "
+                + figure(true, "%.1f", rises[rises.size() / 2]) + " / " + figure(true, "%.1f", rises.back());
+        char line[512];
+        std::snprintf(line, sizeof line, "| %s | %.0f | %.1f | %.2f | %zu | %s |\n", path.filename().c_str(),
+            static_cast<double>(sound.frames()) / kSampleRate, loudness.integrated(), truePeakDb(sound), rises.size(),
+            spread.c_str());
+        table << line;
+        std::fputs(line, stdout);
+    }
+    return !failed;
+}
+
 }
 
 int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_ERROR);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: nimbrel-soundbank-report RESOURCE_DIR OUT_DIR\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: nimbrel-soundbank-report RESOURCE_DIR OUT_DIR [STORM_RENDER]...\n");
         return 2;
     }
     std::filesystem::path const resources = argv[1];
@@ -130,6 +193,9 @@ int main(int argc, char** argv)
     }
     std::ostringstream table;
     bool failed = !describeBank(resources, table);
+    std::vector<std::filesystem::path> renders(argv + 3, argv + argc);
+    if (!renders.empty())
+        failed = !describeRenders(renders, table) || failed;
     std::ofstream(out / "report.md") << "# Sound bank\n\n"
                                      << "Loops are measured over one pass as the player plays it; the seam is "
                                         "scored where the second pass begins.\n\n"

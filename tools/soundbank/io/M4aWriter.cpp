@@ -82,6 +82,10 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
     // Temporal noise shaping makes this encoder throw the odd spike at a block edge, up to 3 dB
     // over the true peak of the input; without it peaks survive the round trip.
     av_opt_set_int(codec->priv_data, "aac_tns", 0, 0);
+    // The fast quantiser search codes rain as well as the default two-loop search at this bit
+    // rate and takes two thirds of the time (the bank encodes every loop at least once more to
+    // check its seam and peaks).
+    av_opt_set(codec->priv_data, "aac_coder", "fast", 0);
     result = avcodec_open2(codec.get(), encoder, nullptr);
     if (result < 0)
         return "cannot open the AAC encoder: " + describe(result);

@@ -68,17 +68,16 @@ std::size_t interauralDelay(double position)
     return static_cast<std::size_t>(std::abs(position) * kMicSpacing / 343.0 * kSampleRate + 0.5);
 }
 
+// Near drops are panned by level only: they keep the two channels a little alike, as the close
+// sounds of a real recording do, while the far floor (with its time differences) is diffuse.
 void addVoice(StereoBuffer& out, std::vector<float> const& voice, std::size_t start, double position, double gain = 1.0)
 {
     auto const [left, right] = equalPowerPan(position);
     std::size_t const n = out.frames();
-    std::size_t const delay = interauralDelay(position);
-    std::size_t const leftStart = start + (position > 0.0 ? delay : 0);
-    std::size_t const rightStart = start + (position < 0.0 ? delay : 0);
     for (std::size_t i = 0; i < voice.size(); ++i) {
-        // Events wrap round the loop.
-        out.left[(leftStart + i) % n] += static_cast<float>(voice[i] * left * gain);
-        out.right[(rightStart + i) % n] += static_cast<float>(voice[i] * right * gain);
+        std::size_t const at = (start + i) % n; // events wrap round the loop
+        out.left[at] += static_cast<float>(voice[i] * left * gain);
+        out.right[at] += static_cast<float>(voice[i] * right * gain);
     }
 }
 

@@ -16,7 +16,8 @@ struct SurfaceShare {
 // A layer of the countless drops farther away that make a bed's floor: drops as a Poisson
 // process of `dropsPerSecond`, each an impulse whose strength falls as 1/r over an area 2-20 m
 // round the listener (a few near ones loud, most faint: the floor crackles instead of hissing),
-// shaped by what they land on: band-limited to [lowHz, highHz], and ringing at `ringHz` with
+// heard with the time difference of two ears 17 cm apart (a diffuse field), shaped by what they
+// land on: band-limited to [lowHz, highHz], and ringing at `ringHz` with
 // quality `ringQ` when that is set (leaves, roof panels, the bubbles of small drops on water).
 struct FloorLayer {
     double dropsPerSecond;
@@ -28,11 +29,10 @@ struct FloorLayer {
 };
 
 // What one rain bed is made of. Near drops are rendered one by one (Marshall-Palmer sizes,
-// Atlas fall speeds, a voice per surface, pan and the time difference between two ears 17 cm
-// apart, 1/r gain over 1-10 m); the floor is many farther drops (FloorLayer); big drips from eaves
-// or canopy are capped so that none stands more than a few decibels out of the bed. By Campbell's
-// theorem dense drops have the spectrum of the average drop; sparse ones keep their ticks, so
-// the bed stays impulsive like rain rather than Gaussian like hiss.
+// Atlas fall speeds, a voice per surface, equal-power pan, 1/r gain over 1-10 m); the floor is many farther drops
+// (FloorLayer); big drips from eaves or canopy are capped so that none stands more than a few decibels out of the bed.
+// By Campbell's theorem dense drops have the spectrum of the average drop; sparse ones keep their ticks, so the bed
+// stays impulsive like rain rather than Gaussian like hiss.
 struct RainBedRecipe {
     double rainRate { 1.0 }; // mm/h
     double nearDropsPerSecond { 150 };
