@@ -42,10 +42,11 @@ RecordingRecipe bed(std::string name, std::uint64_t salt, RainBedRecipe rain)
         [rain](SynthRandom& random) { return renderRainBed(rain, kBedLoopFrames, random); }, 3.0 };
 }
 
-RecordingRecipe element(std::string name, std::uint64_t salt, StereoBuffer (*render)(std::size_t, SynthRandom&))
+RecordingRecipe element(
+    std::string name, std::uint64_t salt, StereoBuffer (*render)(std::size_t, SynthRandom&), double costHint = 2.0)
 {
     return { std::move(name), Role::Element, true, kUnderLufs, salt,
-        [render](SynthRandom& random) { return render(kElementLoopFrames, random); }, 2.0 };
+        [render](SynthRandom& random) { return render(kElementLoopFrames, random); }, costHint };
 }
 
 RecordingRecipe pad(std::string name, std::uint64_t salt, PadRecipe recipe)
@@ -146,7 +147,7 @@ std::vector<RecordingRecipe> makeRecipes()
             .gustDb = 0.5,
             .rumbleDb = -3.0 }));
 
-    recipes.push_back(element("birds.m4a", 7, renderBirdsong));
+    recipes.push_back(element("birds.m4a", 7, renderBirdsong, 4.0)); // the slowest: started first
     recipes.push_back(element("custom1.m4a", 8, renderWind));
     recipes.push_back(element("elements_3.m4a", 9, renderBrook));
 

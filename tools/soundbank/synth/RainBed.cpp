@@ -205,17 +205,17 @@ void addDrips(
     out.mix(drips, 1.0);
 }
 
-// Distant rumbles at random times: each swells over 0.8-3 s and fades over 3-9 s, at levels
-// spread over 10 dB; the gaps between them are irregular (exponential, at least 3 s), so they
-// never fall into a rhythm.
+// Distant rumbles at random times: each swells over 0.4-1.5 s and fades over 0.8-2.5 s, at
+// levels spread over 10 dB; the gaps between them are irregular (exponential, at least 3 s), so
+// they never fall into a rhythm.
 std::vector<float> rumbleEnvelope(std::size_t frames, double everySeconds, SynthRandom& random)
 {
     std::vector<float> envelope(frames, 0.0f);
     double const seconds = static_cast<double>(frames) / kSampleRate;
     for (double t = random.uniform(0.0, everySeconds); t < seconds;
          t += 3.0 + random.exponential() * (everySeconds - 3.0)) {
-        double const rise = random.uniform(0.8, 3.0);
-        double const fall = random.uniform(3.0, 9.0);
+        double const rise = random.uniform(0.4, 1.5);
+        double const fall = random.uniform(0.8, 2.5);
         double const level = std::pow(10.0, random.uniform(-10.0, 0.0) / 20.0);
         auto const start = static_cast<std::size_t>(t * kSampleRate);
         auto const length = static_cast<std::size_t>((rise + 5.0 * fall) * kSampleRate);
