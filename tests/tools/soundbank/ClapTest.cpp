@@ -62,8 +62,9 @@ TEST_P(Clap, KeepsItsCrestAndCarriesAGainTag)
 TEST_P(Clap, CracksWhenNearAndDiesFromTheTopDown)
 {
     auto const& clap = bankFile(GetParam()).frames;
-    if (GetParam() == "thunder.m4a" || GetParam() == "thunder1.m4a")
+    if (GetParam() == "thunder.m4a" || GetParam() == "thunder1.m4a") {
         EXPECT_LE(clapRiseSeconds(clap), 0.020);
+    }
     EXPECT_LT(bandFallSeconds(clap, 2000.0, 24000.0), bandFallSeconds(clap, 0.0, 300.0));
 }
 
