@@ -1,3 +1,9 @@
-#include "app/CommandLine.h"
+// The program's composition root: the app opens on the main screen.
 
-int main(int argc, char** argv) { return nimbrel::runCommandLine(argc, argv); }
+#include "app/CommandLine.h"
+#include "screens/main/ViewController.h"
+
+int main(int argc, char** argv)
+{
+    return nimbrel::runCommandLine(argc, argv, [] { return std::make_shared<nimbrel::ViewController>(); });
+}

@@ -11,13 +11,14 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/store/SettingsStore.h"
+#include "support/LogCapture.h"
 
 namespace nimbrel::testing {
 
-// A small sound bank made once per test run with the ffmpeg command: every bed, pad and element
-// is a 2-second tone of its own frequency (so a render shows which one sounds), birdsong a
-// 3 kHz tone, and each thunder clap a 6-second 80 Hz burst that decays (so claps can be counted
-// in a render).
+// A small sound bank made with the ffmpeg command and kept in the build tree under a hash of its
+// recipe (a changed recipe makes a new bank): every bed, pad and element is a 2-second tone of
+// its own frequency (so a render shows which one sounds), birdsong a 3 kHz tone, and each
+// thunder clap a 6-second 80 Hz burst that decays (so claps can be counted in a render).
 struct FixtureBank {
     static std::filesystem::path const& directory();
     // Frequency of the tone in a bank file, by file name ("summer.m4a" -> 440).
@@ -30,14 +31,7 @@ struct FixtureBank {
 // A copy of the fixture bank without some files (for missing-recording cases).
 std::filesystem::path fixtureBankWithout(std::vector<std::string> const& missing);
 
-// Captures log lines while alive.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    std::vector<std::string> lines;
-    int count(std::string const& line) const;
-};
+using support::LogCapture;
 
 // The engine on a manual clock, a seeded random source and an in-memory store, with players
 // made by the real audio system (manual output: nothing renders unless asked).
@@ -59,6 +53,8 @@ public:
 
     AppDelegate& operator*() { return *delegate; }
     AppDelegate* operator->() { return delegate.get(); }
+    // The engine's parts, reached directly.
+    StormEngine& storm() { return delegate->engine(); }
     void launch() { delegate->application(); }
     void advance(double seconds) { clock.advance(seconds); }
     // Advances to an absolute clock time.

@@ -42,7 +42,7 @@ TEST(VolumeObservationTest, ARainVolumeChangeSetsEveryLoopingPlayerToVolumeTimes
         level += 0.07f;
     }
     e.store.remove(keys::rp6); // absent: silent at the first change
-    e->thunderPlayerMethod();
+    e.storm().thunder().thunderPlayerMethod();
     float const clapVolume = e->thunderPlayer().volume();
 
     e.store.setFloat(50, keys::rainVolume);
@@ -72,7 +72,7 @@ TEST(VolumeObservationTest, LaunchStoresTheFirstRunVolumeWithoutNotifying)
         Engine e(FixtureBank::directory(), 1, &store);
         e.launch();
         EXPECT_FLOAT_EQ(settings::read(store, keys::rainVolume), stored > 0 ? 45.0f : 90.0f);
-        for (auto const& line : log.lines)
+        for (auto const& line : log.lines())
             EXPECT_FALSE(line.starts_with("volume = ")) << line;
         // Never played, never levelled: every player still has the default 1.0.
         EXPECT_FLOAT_EQ(e->rainPlayer1().volume(), 1.0f);
@@ -97,9 +97,9 @@ TEST(VolumeObservationTest, APlayerTheStormSilencedStaysSilent)
     e.advance(10);
     // A bed fading out after a switch of preset.
     e.store.setInteger(1, keys::currentStorm);
-    e->startPlayer(e->rainPlayer6());
+    e.storm().fades().startPlayer(e->rainPlayer6());
     e.advance(5);
-    e->stopPlaying(e->rainPlayer6());
+    e.storm().fades().stopPlaying(e->rainPlayer6());
     e.advance(1);
 
     e.store.setFloat(60, keys::rainVolume);
