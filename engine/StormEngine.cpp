@@ -41,9 +41,11 @@ void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
     m_thunder.cancel();
     if (kind >= 1 && kind <= 4) {
         stopAll();
+        m_thunder.noteStormStarted(kind);
         m_presets.start(kind);
     } else if (kind == 5) {
         stopAll();
+        m_thunder.noteStormStarted(kind);
         m_custom.playCustomAudio();
     }
     // Any other kind ends the thunder schedule (above) and leaves every player as it is.

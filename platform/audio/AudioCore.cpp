@@ -79,9 +79,10 @@ void AudioCore::shutDown()
     m_hook = RunLoop::HookHandle();
 }
 
-std::shared_ptr<Voice> AudioCore::addVoice(std::filesystem::path const& path, LoopPoints const& loopPoints)
+std::shared_ptr<Voice> AudioCore::addVoice(
+    std::filesystem::path const& path, LoopPoints const& loopPoints, bool monoSource, float gain)
 {
-    auto voice = std::make_shared<Voice>(path, loopPoints);
+    auto voice = std::make_shared<Voice>(path, loopPoints, monoSource, gain);
     if (isShutDown)
         return voice;
     maintain();

@@ -35,7 +35,8 @@ struct AudioCore {
     void shutDown();
 
     // Main thread.
-    std::shared_ptr<Voice> addVoice(std::filesystem::path const& path, LoopPoints const& loop);
+    std::shared_ptr<Voice> addVoice(
+        std::filesystem::path const& path, LoopPoints const& loop, bool monoSource = false, float gain = 1.0f);
     void releaseVoice(Voice* voice);
     void send(MixerCommand const& command);
     void maintain(); // flushes the backlog, frees retired voices

@@ -64,8 +64,10 @@ AudioPlayer AudioPlayer::create(AudioSystem& system, std::filesystem::path const
         return {};
     auto const& core = system.core();
     LoopPoints const loop = decoder.value()->loopPoints();
+    bool const mono = decoder.value()->monoSource();
+    float const gain = decoder.value()->playbackGain();
     decoder.value().reset();
-    auto voice = core->addVoice(path, loop);
+    auto voice = core->addVoice(path, loop, mono, gain);
     return AudioPlayer(std::make_shared<PlayerState>(core, path, std::move(voice), loop.length));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -38,6 +39,27 @@ std::optional<std::int64_t> integerTag(AVDictionary* metadata, char const* key)
     return value;
 }
 
+// The text of a tag, from the file's metadata or else the stream's; null when absent.
+char const* tagText(AVFormatContext* format, AVStream* stream, char const* key)
+{
+    AVDictionaryEntry* entry = av_dict_get(format->metadata, key, nullptr, 0);
+    if (!entry)
+        entry = av_dict_get(stream->metadata, key, nullptr, 0);
+    return entry ? entry->value : nullptr;
+}
+
+// A gain tag in dB; refused outside a range no recording needs (a typo must not blast).
+std::optional<double> parseGainDb(std::string_view text)
+{
+    constexpr double lowestDb = -40.0;
+    constexpr double highestDb = 24.0;
+    double value = 0.0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value >= lowestDb && value <= highestDb))
+        return std::nullopt;
+    return value;
+}
+
 std::optional<std::int64_t> loopTag(AVFormatContext* format, AVStream* stream, char const* key)
 {
     if (auto value = integerTag(format->metadata, key))
@@ -61,6 +83,8 @@ struct Decoder::Impl {
     std::int64_t sourceLength { 0 };
     std::int64_t length { 0 };
     LoopPoints loop;
+    bool mono { false };
+    float gain { 1.0f };
 
     // Where decoding stands.
     std::int64_t position { 0 }; // output frame the next read() returns
@@ -129,6 +153,8 @@ struct Decoder::Impl {
         if (!fillPending() || pending.empty())
             return AudioStatus::failure("cannot decode " + path.string());
         readLoopPoints(stream);
+        readPlaybackGain(stream);
+        mono = codec->ch_layout.nb_channels == 1;
         return AudioDone {};
     }
 
@@ -161,6 +187,17 @@ struct Decoder::Impl {
             return;
         }
         loop = LoopPoints { *start, *loopLength, fade, true };
+    }
+
+    void readPlaybackGain(AVStream* stream)
+    {
+        char const* text = tagText(format.get(), stream, "nimbrel_gain_db");
+        if (!text)
+            return;
+        if (auto decibels = parseGainDb(text))
+            gain = static_cast<float>(std::pow(10.0, *decibels / 20.0));
+        else
+            logf("%s: ignoring an invalid gain tag; the recording plays at its own level", path.c_str());
     }
 
     std::int64_t frameStart() const
@@ -380,6 +417,14 @@ LoopPoints const& Decoder::loopPoints() const
 int Decoder::sourceSampleRate() const
 {
     return m_impl->sourceRate;
+}
+bool Decoder::monoSource() const
+{
+    return m_impl->mono;
+}
+float Decoder::playbackGain() const
+{
+    return m_impl->gain;
 }
 std::int64_t Decoder::position() const
 {

@@ -41,6 +41,12 @@ public:
     std::int64_t length() const;
     LoopPoints const& loopPoints() const;
     int sourceSampleRate() const;
+    // True when the recording has one channel (decoded to two equal ones).
+    bool monoSource() const;
+    // The linear gain a player applies on top of its volume, from the recording's gain tag
+    // (nimbrel_gain_db, decibels, like a track gain): a recording stored with its natural
+    // dynamics at a safe peak says how much louder it is meant to play. 1 without a valid tag.
+    float playbackGain() const;
 
     // The frame the next read() starts at.
     std::int64_t position() const;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/audio/AudioSystem.h"
-#include "platform/audio/OutputLimiter.h"
 #include "platform/audio/Voice.h"
 
 namespace nimbrel::platform {
@@ -64,8 +63,7 @@ void Mixer::render(float* out, std::size_t frames, FrameMapping const& mapping)
             mixVoice(*m_voices[i], out + done * 2, now, segmentEnd - done);
         done = segmentEnd;
     }
-    for (std::size_t i = 0; i < frames * 2; ++i)
-        out[i] = OutputLimiter::apply(out[i]);
+    m_limiter.process(out, frames);
     m_frame.store(blockStart + static_cast<std::int64_t>(frames), std::memory_order_release);
 }
 
@@ -76,6 +74,7 @@ void Mixer::apply(MixerCommand const& command, std::int64_t frame, FrameMapping 
     case MixerCommand::Type::Add:
         if (m_voiceCount < maximumVoices) {
             voice->mix = Voice::Mix {};
+            voice->mix.pan = PanGains {}.scaled(voice->gain);
             m_voices[m_voiceCount++] = voice;
         }
         break;
@@ -103,7 +102,7 @@ void Mixer::apply(MixerCommand const& command, std::int64_t frame, FrameMapping 
         break;
     }
     case MixerCommand::Type::Pan:
-        voice->mix.pan = panGains(command.pan);
+        voice->mix.pan = panGains(command.pan, voice->monoSource).scaled(voice->gain);
         break;
     }
 }
@@ -134,22 +133,21 @@ void Mixer::mixVoice(Voice& voice, float* out, std::int64_t firstFrame, std::siz
         }
         float* target = out + position * 2;
         std::int64_t const frame = firstFrame + static_cast<std::int64_t>(position);
-        float const left = mix.pan.left;
-        float const right = mix.pan.right;
+        PanGains const pan = mix.pan;
+        auto add = [&](std::size_t i, float gain) {
+            float const inLeft = source[i * 2];
+            float const inRight = source[i * 2 + 1];
+            target[i * 2] += (inLeft * pan.leftFromLeft + inRight * pan.leftFromRight) * gain;
+            target[i * 2 + 1] += (inLeft * pan.rightFromLeft + inRight * pan.rightFromRight) * gain;
+        };
         if (mix.volume.isConstantFrom(frame)) {
             float const gain = mix.volume.target;
-            if (gain != 0.0f) {
-                for (std::size_t i = 0; i < count; ++i) {
-                    target[i * 2] += source[i * 2] * gain * left;
-                    target[i * 2 + 1] += source[i * 2 + 1] * gain * right;
-                }
-            }
+            if (gain != 0.0f)
+                for (std::size_t i = 0; i < count; ++i)
+                    add(i, gain);
         } else {
-            for (std::size_t i = 0; i < count; ++i) {
-                float const gain = mix.volume.valueAt(frame + static_cast<std::int64_t>(i));
-                target[i * 2] += source[i * 2] * gain * left;
-                target[i * 2 + 1] += source[i * 2 + 1] * gain * right;
-            }
+            for (std::size_t i = 0; i < count; ++i)
+                add(i, mix.volume.valueAt(frame + static_cast<std::int64_t>(i)));
         }
         voice.ring.consume(count);
         position += count;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/audio/MixerCommand.h"
+#include "platform/audio/OutputLimiter.h"
 #include "platform/audio/SpscQueue.h"
 
 namespace nimbrel::platform {
@@ -33,9 +34,10 @@ std::int64_t framesForTicks(Ticks ticks);
 // The main thread sends timestamped commands (send); the audio thread renders blocks (render):
 // before each frame it applies the commands whose time maps to that frame, so starts, stops,
 // volume settings and the start of ramps land on their exact frame, and a block is mixed in
-// segments between them. Volume ramps are stepped per sample; pan uses the constant-power law
-// (PanLaw.h); a voice at volume 0 adds nothing, so silence is exact. The sum goes once through
-// the OutputLimiter, the only stage that may change a sample after the mix.
+// segments between them. Volume ramps are stepped per sample; pan follows PanLaw.h (constant
+// power for mono recordings, a width-keeping balance for stereo ones), and each recording's gain
+// tag scales it on top of the volume; a voice at volume 0 adds nothing, so silence is exact. The
+// sum goes once through the OutputLimiter, the only stage that may change a sample after the mix.
 //
 // The audio thread never blocks, allocates, decodes or frees: voices come as raw pointers with
 // Add and go back to the main thread with Remove (takeRetired); decoded frames come from each
@@ -65,6 +67,7 @@ private:
     SpscQueue<Voice*, 4096> m_retired;
     std::array<Voice*, maximumVoices> m_voices {};
     std::size_t m_voiceCount { 0 };
+    OutputLimiter m_limiter; // audio thread only
     std::atomic<std::int64_t> m_frame { 0 };
     std::atomic<std::uint64_t> m_underrunFrames { 0 };
 };

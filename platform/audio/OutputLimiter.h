@@ -1,28 +1,59 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace nimbrel::platform {
 
-// The one stage after the mix that keeps the output within [-1, 1]: samples up to the knee pass
-// unchanged (so a mix that does not overload is bit-exact, and silence stays exactly 0); above it a
-// smooth curve bends them towards full scale without ever reaching it:
-//   |y| = knee + (1 - knee) * tanh((|x| - knee) / (1 - knee))   for |x| > knee.
-// The curve meets the straight line with the same slope at the knee, so it adds no corner. It has
-// no memory, so it cannot pump; heavy overloads are shaped, not hard-clipped.
-struct OutputLimiter {
-    static constexpr float knee = 0.9f;
+// The one stage after the mix that keeps the output at or under -1 dBTP (true peak, the level
+// between samples included). A peak limiter with one gain for both channels (the image does not
+// shift): when a frame would pass the ceiling the gain drops at once to what that frame needs,
+// then recovers towards 1 over about `releaseSeconds`. A mix that stays under the ceiling passes
+// bit for bit (silence stays exactly 0); a loud thunder crack over the rain is held down by a few
+// decibels for a moment instead of being clipped.
+//
+// The ceiling applies to samples, 0.5 dB under -1 dBFS: the waveforms that reach it (cracks and
+// the rain under them, both band-limited well below 20 kHz) overshoot between samples by far
+// less, so the true peak stays under -1 dBTP without look-ahead, and so without delaying the
+// output.
+class OutputLimiter {
+public:
+    static constexpr float ceiling = 0.8414f; // -1.5 dBFS
+    static constexpr double releaseSeconds = 0.08;
+    static constexpr double sampleRate = 48000.0;
 
-    static float apply(float sample)
+    // Limits interleaved stereo frames in place.
+    void process(float* interleaved, std::size_t frames)
     {
-        float const magnitude = std::fabs(sample);
-        if (magnitude <= knee)
-            return sample;
-        if (std::isnan(magnitude))
-            return 0.0f; // never pass a broken sample to the device
-        float const shaped = knee + (1.0f - knee) * std::tanh((magnitude - knee) / (1.0f - knee));
-        return std::copysign(shaped, sample);
+        for (std::size_t i = 0; i < frames; ++i) {
+            float& left = interleaved[i * 2];
+            float& right = interleaved[i * 2 + 1];
+            if (std::isnan(left))
+                left = 0.0f; // never pass a broken sample to the device
+            if (std::isnan(right))
+                right = 0.0f;
+            if (m_gain < 1.0) {
+                m_gain = 1.0 - (1.0 - m_gain) * m_release;
+                if (1.0 - m_gain < 1e-7)
+                    m_gain = 1.0;
+            }
+            double const peak = std::max(std::fabs(left), std::fabs(right)) * m_gain;
+            if (peak > ceiling)
+                m_gain *= ceiling / peak;
+            if (m_gain < 1.0) {
+                left = static_cast<float>(std::clamp(left * m_gain, -1.0 * ceiling, 1.0 * ceiling));
+                right = static_cast<float>(std::clamp(right * m_gain, -1.0 * ceiling, 1.0 * ceiling));
+            }
+        }
     }
+
+    // The gain the last frame was played at (1: untouched).
+    double gain() const { return m_gain; }
+
+private:
+    double m_gain { 1.0 };
+    double const m_release { std::exp(-1.0 / (releaseSeconds * sampleRate)) };
 };
 
 }

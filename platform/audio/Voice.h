@@ -24,14 +24,18 @@ namespace nimbrel::platform {
 // The voice is owned by the audio core (shared with the worker); the audio thread only holds a
 // raw pointer between the Add and Remove commands and never frees it.
 struct Voice {
-    Voice(std::filesystem::path file, LoopPoints loopPoints)
+    Voice(std::filesystem::path file, LoopPoints loopPoints, bool mono = false, float recordingGain = 1.0f)
         : path(std::move(file))
         , loop(loopPoints)
+        , monoSource(mono)
+        , gain(recordingGain)
     {
     }
 
     std::filesystem::path const path;
     LoopPoints const loop;
+    bool const monoSource; // chooses the pan law (PanLaw.h)
+    float const gain; // the recording's own gain tag, on top of the player's volume
 
     // Main thread writes.
     std::atomic<int> numberOfLoops { 0 };
@@ -52,7 +56,7 @@ struct Voice {
     struct Mix {
         bool playing { false };
         RampStepper volume;
-        PanGains pan;
+        PanGains pan; // the pan matrix times the recording's gain
         std::uint64_t runEndsPassed { 0 }; // run-end marks the mixer has gone past
         std::uint64_t runsEndedAtPlay { 0 }; // runs the main thread had seen end when it said play
     } mix;

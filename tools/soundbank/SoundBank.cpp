@@ -2,7 +2,6 @@
 
 #include "tools/soundbank/analysis/Loudness.h"
 #include "tools/soundbank/analysis/SeamScore.h"
-#include "tools/soundbank/dsp/Limiter.h"
 #include "tools/soundbank/io/M4aReader.h"
 #include "tools/soundbank/io/M4aWriter.h"
 #include "tools/soundbank/synth/Mastering.h"
@@ -24,126 +23,131 @@ namespace {
 // elements quieter, under the rain.
 constexpr double kBedLufs = -20.0;
 constexpr double kUnderLufs = -24.0;
-// A clap's loudest 400 ms: at the engine's mean clap volume (0.35) over a bed at 0.9 the mix
-// rises about 7 LU above the bed. 0.35 x clap = bed(-20) + 20 log 0.9 + 6.0 dB.
+// Mood pads play at 0.6 under a bed at 0.9 (-4.4 dB against -0.9 dB): at -21 LUFS they sit about
+// 4.5 LU under the bed, present in the low bands the rain leaves free.
+constexpr double kPadLufs = -21.0;
+// A clap's loudest 400 ms as played (its gain tag included): at the engine's mean clap volume
+// (0.35) over a bed at 0.9 the mix rises about 7 LU above the bed.
+// 0.35 x clap = bed(-20) + 20 log 0.9 + 6.0 dB.
 constexpr double kClapMaxMomentary = -5.8;
 // Sample peak ceilings before encoding; the AAC round trip adds a little.
-constexpr double kLoopCeiling = 0.76;
-constexpr double kClapCeiling = 0.78;
+// Rain beds are impulsive: AAC lifts their sharpest ticks by up to 2 dB, so loops start lower.
+constexpr double kLoopCeiling = 0.68;
+constexpr double kClapCeiling = 0.80;
 constexpr int kBitRate = 192000;
 
 RecordingRecipe bed(std::string name, std::uint64_t salt, RainBedRecipe rain)
 {
     return { std::move(name), Role::RainBed, true, kBedLufs, salt,
-        [rain](SynthRandom& random) { return renderRainBed(rain, kLoopFrames, random); }, 3.0 };
+        [rain](SynthRandom& random) { return renderRainBed(rain, kBedLoopFrames, random); }, 3.0 };
 }
 
-RecordingRecipe element(std::string name, std::uint64_t salt, StereoBuffer (*render)(std::size_t, SynthRandom&))
+RecordingRecipe element(
+    std::string name, std::uint64_t salt, StereoBuffer (*render)(std::size_t, SynthRandom&), double costHint = 2.0)
 {
     return { std::move(name), Role::Element, true, kUnderLufs, salt,
-        [render](SynthRandom& random) { return render(kLoopFrames, random); }, 2.0 };
+        [render](SynthRandom& random) { return render(kElementLoopFrames, random); }, costHint };
 }
 
 RecordingRecipe pad(std::string name, std::uint64_t salt, PadRecipe recipe)
 {
-    return { std::move(name), Role::Pad, true, kUnderLufs, salt,
+    return { std::move(name), Role::Pad, true, kPadLufs, salt,
         [recipe](SynthRandom& random) { return renderPad(recipe, kLoopFrames, random); }, 2.5 };
 }
 
 RecordingRecipe clap(std::string name, std::uint64_t salt, ThunderRecipe recipe)
 {
     return { std::move(name), Role::Clap, false, kClapMaxMomentary, salt,
-        [recipe](SynthRandom& random) {
-            StereoBuffer sound = renderThunder(recipe, random);
-            // Thunder recordings are ridden hard: a slow compressor tames the first crack
-            // against the roll (a clap must be loud without a jolt).
-            double loudest = 0.0;
-            std::size_t const window = 2400;
-            for (std::size_t start = 0; start + window <= sound.frames(); start += window / 2) {
-                double sum = 0.0;
-                for (std::size_t i = start; i < start + window; ++i)
-                    sum += 0.5 * (sound.left[i] * sound.left[i] + sound.right[i] * sound.right[i]);
-                loudest = std::max(loudest, std::sqrt(sum / window));
-            }
-            compress(
-                sound, { .threshold = loudest * 0.25, .ratio = 4.0, .windowSeconds = 0.03, .smoothingSeconds = 0.04 });
-            return sound;
-        },
-        0.5 };
+        [recipe](SynthRandom& random) { return renderThunder(recipe, random); }, 0.5, recipe.distanceKm < 2.0 };
 }
 
 std::vector<RecordingRecipe> makeRecipes()
 {
     std::vector<RecordingRecipe> recipes;
+    // Each bed sounds like its scene: summer drops on leaves and dry ground; spring rain with
+    // puddles (bubbles ringing up to 16 kHz); heavy rain drumming on a roof; a forest under its
+    // canopy (muffled patter above, big drips below); super_1 a downpour; rolling a soft, wide
+    // rain with distant rumbles.
     recipes.push_back(bed("summer.m4a", 1,
         { .rainRate = 1.0,
             .nearDropsPerSecond = 150,
-            .bubbleShare = 0.35,
-            .surfaces = { { Surface::Ground, 1.0 } },
-            .dripsPerSecond = 3.0,
-            .dripSurface = Surface::Water,
-            .sheetDb = -2.0,
-            .sheetHighPass = 300,
-            .sheetLowPass = 8000,
+            .bubbleShare = 0.0,
+            .surfaces = { { Surface::Ground, 0.55 }, { Surface::Leaves, 0.45 } },
+            .dripsPerSecond = 1.0,
+            .dripSurface = Surface::Leaves,
+            .floor = { { .dropsPerSecond = 900, .lowHz = 1500, .highHz = 9000, .levelDb = -4.0 },
+                { .dropsPerSecond = 500, .lowHz = 800, .highHz = 8000, .ringHz = 2800, .ringQ = 4.0, .levelDb = -6.0 },
+                { .dropsPerSecond = 300, .lowHz = 5000, .highHz = 16000, .levelDb = -12.0 } },
             .gustDb = 0.6 }));
     recipes.push_back(bed("spring.m4a", 2,
         { .rainRate = 3.0,
             .nearDropsPerSecond = 400,
-            .bubbleShare = 0.3,
-            .surfaces = { { Surface::Ground, 0.5 }, { Surface::Leaves, 0.5 } },
-            .dripsPerSecond = 2.0,
-            .dripSurface = Surface::Leaves,
-            .sheetDb = 0.0,
-            .sheetHighPass = 250,
-            .sheetLowPass = 7500,
+            .bubbleShare = 0.5,
+            .surfaces = { { Surface::Ground, 0.7 }, { Surface::Leaves, 0.3 } },
+            .dripsPerSecond = 1.5,
+            .dripSurface = Surface::Water,
+            .floor = { { .dropsPerSecond = 1500, .lowHz = 1200, .highHz = 8000, .levelDb = -3.0 },
+                { .dropsPerSecond = 1200,
+                    .lowHz = 6000,
+                    .highHz = 17000,
+                    .ringHz = 12500,
+                    .ringQ = 5.0,
+                    .levelDb = -8.0 },
+                { .dropsPerSecond = 500,
+                    .lowHz = 2000,
+                    .highHz = 12000,
+                    .ringHz = 6500,
+                    .ringQ = 8.0,
+                    .levelDb = -9.0 } },
             .gustDb = 0.6 }));
     recipes.push_back(bed("heavy.m4a", 3,
         { .rainRate = 30.0,
             .nearDropsPerSecond = 2800,
-            .bubbleShare = 0.25,
-            .surfaces = { { Surface::Ground, 0.5 }, { Surface::Roof, 0.5 } },
-            .dripsPerSecond = 6.0,
+            .bubbleShare = 0.1,
+            .surfaces = { { Surface::Ground, 0.3 }, { Surface::Roof, 0.7 } },
+            .dripsPerSecond = 3.0,
             .dripSurface = Surface::Water,
-            .sheetDb = 6.0,
-            .sheetHighPass = 200,
-            .sheetLowPass = 6500,
+            .floor
+            = { { .dropsPerSecond = 8000, .lowHz = 250, .highHz = 5000, .ringHz = 900, .ringQ = 2.5, .levelDb = 0.0 },
+                { .dropsPerSecond = 5000, .lowHz = 800, .highHz = 7000, .levelDb = -2.0 },
+                { .dropsPerSecond = 2000, .lowHz = 4000, .highHz = 14000, .levelDb = -12.0 } },
             .gustDb = 0.7 }));
     recipes.push_back(bed("forrest_master.m4a", 4,
         { .rainRate = 8.0,
             .nearDropsPerSecond = 800,
-            .bubbleShare = 0.1,
-            .surfaces = { { Surface::Leaves, 0.78 }, { Surface::Litter, 0.22 } },
-            .dripsPerSecond = 8.0,
+            .bubbleShare = 0.0,
+            .surfaces = { { Surface::Leaves, 0.75 }, { Surface::Litter, 0.25 } },
+            .dripsPerSecond = 4.0,
             .dripSurface = Surface::Litter,
-            .sheetDb = 2.0,
-            .sheetHighPass = 300,
-            .sheetLowPass = 6000,
-            .gustDb = 0.8 }));
+            .floor
+            = { { .dropsPerSecond = 900, .lowHz = 600, .highHz = 6000, .ringHz = 3200, .ringQ = 3.0, .levelDb = -3.0 },
+                { .dropsPerSecond = 1500, .lowHz = 300, .highHz = 3000, .levelDb = -3.0 } },
+            .gustDb = 0.8,
+            .leafLow = 1200.0,
+            .leafHigh = 4500.0 }));
     recipes.push_back(bed("super_1.m4a", 5,
         { .rainRate = 80.0,
             .nearDropsPerSecond = 5000,
-            .bubbleShare = 0.2,
-            .surfaces = { { Surface::Ground, 0.6 }, { Surface::Roof, 0.4 } },
-            .dripsPerSecond = 10.0,
+            .bubbleShare = 0.25,
+            .surfaces = { { Surface::Ground, 0.7 }, { Surface::Roof, 0.3 } },
+            .dripsPerSecond = 4.0,
             .dripSurface = Surface::Water,
-            .sheetDb = 10.0,
-            .sheetHighPass = 200,
-            .sheetLowPass = 7000,
+            .floor = { { .dropsPerSecond = 20000, .lowHz = 300, .highHz = 10000, .levelDb = 2.0 },
+                { .dropsPerSecond = 6000, .lowHz = 3000, .highHz = 16000, .levelDb = -4.0 } },
             .gustDb = 0.7 }));
     recipes.push_back(bed("rolling.m4a", 6,
         { .rainRate = 15.0,
             .nearDropsPerSecond = 1200,
             .bubbleShare = 0.2,
             .surfaces = { { Surface::Ground, 0.6 }, { Surface::Leaves, 0.4 } },
-            .dripsPerSecond = 4.0,
+            .dripsPerSecond = 2.0,
             .dripSurface = Surface::Water,
-            .sheetDb = 4.0,
-            .sheetHighPass = 250,
-            .sheetLowPass = 7000,
+            .floor = { { .dropsPerSecond = 5000, .lowHz = 250, .highHz = 5000, .levelDb = 0.0 },
+                { .dropsPerSecond = 1500, .lowHz = 2500, .highHz = 12000, .levelDb = -8.0 } },
             .gustDb = 0.5,
             .rumbleDb = -3.0 }));
 
-    recipes.push_back(element("birds.m4a", 7, renderBirdsong));
+    recipes.push_back(element("birds.m4a", 7, renderBirdsong, 4.0)); // the slowest: started first
     recipes.push_back(element("custom1.m4a", 8, renderWind));
     recipes.push_back(element("elements_3.m4a", 9, renderBrook));
 
@@ -171,24 +175,85 @@ std::vector<RecordingRecipe> makeRecipes()
             .rolloffHz = 3200,
             .swellCycles = 4 }));
 
-    // Claps: near single cracks and distant rolling peals (thunder.m4a is the one loaded at
-    // launch; it is a clap like the others).
-    auto thunder = [](double distance, double cloudBase, double cloudRun, int strokes, int branches, double seconds,
-                       double deepRoll, double echo) {
-        return ThunderRecipe { .distanceKm = distance,
-            .cloudBaseKm = cloudBase,
-            .cloudRunKm = cloudRun,
-            .strokes = strokes,
-            .branches = branches,
-            .seconds = seconds,
-            .deepRollDb = deepRoll,
-            .echoDb = echo };
-    };
-    recipes.push_back(clap("thunder.m4a", 13, thunder(4.5, 3.5, 2.5, 2, 3, 10.0, -9.0, -8.0)));
-    recipes.push_back(clap("thunder1.m4a", 14, thunder(1.2, 2.5, 0.8, 1, 4, 8.0, -11.0, -9.0)));
-    recipes.push_back(clap("thunder2.m4a", 15, thunder(7.5, 4.0, 2.5, 2, 2, 9.5, -8.0, -7.0)));
-    recipes.push_back(clap("thunder3.m4a", 16, thunder(3.0, 3.0, 2.0, 3, 3, 9.5, -9.0, -8.0)));
-    recipes.push_back(clap("thunder4.m4a", 17, thunder(1.8, 3.0, 1.2, 2, 4, 8.5, -10.0, -8.0)));
+    // Claps, each its own kind of thunder (thunder.m4a is the one loaded at launch; it is a clap
+    // like the others): a near crack, a near crack with a short roll, a peal of separate strokes
+    // from a few kilometres, a distant roll, a long rumbling peal.
+    recipes.push_back(clap("thunder.m4a", 13,
+        { .distanceKm = 1.4,
+            .cloudBaseKm = 2.5,
+            .cloudRunKm = 1.5,
+            .strokes = 2,
+            .strokeGapLow = 0.4,
+            .strokeGapHigh = 0.9,
+            .branches = 3,
+            .groundCrack = 4.0,
+            .seconds = 9.0,
+            .deepRollDb = -15.0,
+            .echoDb = -5.0,
+            .brightHz = 9000.0,
+            .dullHz = 350.0,
+            .dullingSeconds = 1.5 }));
+    recipes.push_back(clap("thunder1.m4a", 14,
+        { .distanceKm = 0.7,
+            .cloudBaseKm = 2.0,
+            .cloudRunKm = 1.6,
+            .strokes = 2,
+            .strokeGapLow = 0.8,
+            .strokeGapHigh = 1.4,
+            .branches = 4,
+            .groundCrack = 8.0,
+            .seconds = 8.0,
+            .deepRollDb = -15.0,
+            .echoDb = -2.0,
+            .brightHz = 10000.0,
+            .dullHz = 400.0,
+            .dullingSeconds = 1.0 }));
+    recipes.push_back(clap("thunder2.m4a", 15,
+        { .distanceKm = 3.5,
+            .cloudBaseKm = 3.5,
+            .cloudRunKm = 2.0,
+            .strokes = 4,
+            .strokeGapLow = 0.35,
+            .strokeGapHigh = 0.9,
+            .branches = 3,
+            .seconds = 10.0,
+            .deepRollDb = -14.0,
+            .echoDb = -8.0,
+            .brightHz = 6000.0,
+            .dullHz = 250.0,
+            .dullingSeconds = 1.2 }));
+    recipes.push_back(clap("thunder3.m4a", 16,
+        { .distanceKm = 9.0,
+            .cloudBaseKm = 4.0,
+            .cloudRunKm = 7.0,
+            .cloudAway = 0.8,
+            .strokes = 2,
+            .strokeGapLow = 0.5,
+            .strokeGapHigh = 1.2,
+            .branches = 2,
+            .groundCrack = 0.0,
+            .seconds = 18.0,
+            .deepRollDb = -22.0,
+            .echoDb = -7.0,
+            .brightHz = 2500.0,
+            .dullHz = 250.0,
+            .dullingSeconds = 4.0 }));
+    recipes.push_back(clap("thunder4.m4a", 17,
+        { .distanceKm = 2.5,
+            .cloudBaseKm = 3.0,
+            .cloudRunKm = 4.5,
+            .cloudAway = 0.6,
+            .strokes = 3,
+            .strokeGapLow = 0.4,
+            .strokeGapHigh = 1.2,
+            .branches = 3,
+            .groundCrack = 0.5,
+            .seconds = 16.0,
+            .deepRollDb = -12.0,
+            .echoDb = -8.0,
+            .brightHz = 7000.0,
+            .dullHz = 300.0,
+            .dullingSeconds = 3.0 }));
     return recipes;
 }
 
@@ -202,13 +267,17 @@ std::vector<RecordingRecipe> const& soundBankRecipes()
 
 namespace {
 
+// What comes out of the decoder must stay under -1 dBTP; the encoder moves peaks a little, so
+// the ceiling is checked on the decoded file and lowered if it was not enough.
+constexpr double kTruePeakLimit = -1.2;
+
 // Writes a file and decodes it again, as the app will: what is checked is what plays.
 using Written = std::variant<DecodedRecording, std::string>;
 
 Written writeAndReadBack(std::filesystem::path const& path, StereoBuffer const& sound,
-    std::optional<LoopLayout> const& layout, std::size_t blockOffset = 0)
+    std::optional<LoopLayout> const& layout, std::size_t blockOffset = 0, std::optional<double> gainDb = std::nullopt)
 {
-    if (auto error = writeM4a(path, sound, layout, kBitRate, blockOffset))
+    if (auto error = writeM4a(path, sound, layout, kBitRate, blockOffset, gainDb))
         return *error;
     auto decoded = readRecording(path);
     if (auto const* problem = std::get_if<std::string>(&decoded))
@@ -246,6 +315,9 @@ Written writeLoop(std::filesystem::path const& path, StereoBuffer const& loop)
         auto const& recording = std::get<DecodedRecording>(written);
         if (!recording.loop || recording.frames.frames() != loop.frames() + 2 * layout.start)
             return std::string("the written file does not hold the loop layout");
+        // Too loud after encoding: the caller masters again, no point in rotating this one.
+        if (truePeakDb(recording.frames) > kTruePeakLimit)
+            return written;
         std::size_t const n = loop.frames();
         double const rank = rankSeam(playLoop(recording, 3), n, { n, 2 * n }).rank;
         if (rank < kGoodRank)
@@ -271,38 +343,37 @@ SynthRandom randomFor(RecordingRecipe const& recipe, std::uint64_t seed)
     return SynthRandom(seed * 0x100000001b3ULL + recipe.seedSalt);
 }
 
-void master(RecordingRecipe const& recipe, StereoBuffer& sound, double ceiling)
+// Returns the playback gain tag in dB (0 for loops).
+double master(RecordingRecipe const& recipe, StereoBuffer& sound, double ceiling)
 {
-    if (recipe.loops)
-        masterLoop(sound, recipe.targetLufs, ceiling);
-    else
-        masterOneShot(sound, recipe.targetLufs, ceiling);
+    if (!recipe.loops)
+        return masterOneShot(sound, recipe.targetLufs, ceiling);
+    masterLoop(sound, recipe.targetLufs, ceiling);
+    return 0.0;
 }
 
 }
 
-StereoBuffer renderRecording(RecordingRecipe const& recipe, std::uint64_t seed)
+RenderedRecording renderRecording(RecordingRecipe const& recipe, std::uint64_t seed)
 {
     SynthRandom random = randomFor(recipe, seed);
-    StereoBuffer sound = recipe.synthesise(random);
-    master(recipe, sound, recipe.loops ? kLoopCeiling : kClapCeiling);
-    return sound;
+    RenderedRecording rendered { recipe.synthesise(random), 0.0 };
+    rendered.gainDb = master(recipe, rendered.sound, recipe.loops ? kLoopCeiling : kClapCeiling);
+    return rendered;
 }
 
 std::optional<std::string> generateRecording(
     RecordingRecipe const& recipe, std::filesystem::path const& directory, std::uint64_t seed)
 {
-    // What comes out of the decoder must stay under -1 dBTP; the encoder moves peaks a little,
-    // so the ceiling is checked on the decoded file and lowered if it was not enough.
-    constexpr double kTruePeakLimit = -1.2;
     SynthRandom random = randomFor(recipe, seed);
     StereoBuffer const raw = recipe.synthesise(random);
     auto const path = directory / recipe.fileName;
     double ceiling = recipe.loops ? kLoopCeiling : kClapCeiling;
     for (int attempt = 0;; ++attempt) {
         StereoBuffer sound = raw;
-        master(recipe, sound, ceiling);
-        auto const decoded = recipe.loops ? writeLoop(path, sound) : writeAndReadBack(path, sound, std::nullopt);
+        double const gainDb = master(recipe, sound, ceiling);
+        auto const decoded
+            = recipe.loops ? writeLoop(path, sound) : writeAndReadBack(path, sound, std::nullopt, 0, gainDb);
         if (auto const* problem = std::get_if<std::string>(&decoded))
             return *problem;
         double const peak = truePeakDb(std::get<DecodedRecording>(decoded).frames);

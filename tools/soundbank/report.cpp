@@ -1,7 +1,9 @@
-// nimbrel-soundbank-report RESOURCE_DIR OUT_DIR: measures every recording of the bank and writes
-// a table (OUT_DIR/report.md, also printed) so a person can look the bank over.
+// nimbrel-soundbank-report RESOURCE_DIR OUT_DIR [STORM_RENDER]...: measures every recording of the
+// bank and, when given, renders of whole storms, and writes a table (OUT_DIR/report.md, also
+// printed) so a person can look the bank over.
 
 #include "tools/soundbank/SoundBank.h"
+#include "tools/soundbank/analysis/ListenerMeasures.h"
 #include "tools/soundbank/analysis/Loudness.h"
 #include "tools/soundbank/analysis/SeamScore.h"
 #include "tools/soundbank/analysis/SignalStats.h"
@@ -11,11 +13,13 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 using namespace nimbrel::soundbank;
 
@@ -44,27 +48,24 @@ char const* roleName(Role role)
     return "";
 }
 
+// "-" for a figure that does not apply to a recording.
+std::string figure(bool applies, char const* format, double value)
+{
+    if (!applies)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
 }
 
-int main(int argc, char** argv)
+// The table of every recording of the bank.
+bool describeBank(std::filesystem::path const& resources, std::ostringstream& table)
 {
-    av_log_set_level(AV_LOG_ERROR);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: nimbrel-soundbank-report RESOURCE_DIR OUT_DIR\n");
-        return 2;
-    }
-    std::filesystem::path const resources = argv[1];
-    std::filesystem::path const out = argv[2];
-    std::error_code error;
-    std::filesystem::create_directories(out, error);
-    if (error) {
-        std::fprintf(stderr, "nimbrel-soundbank-report: cannot create %s: %s\n", argv[2], error.message().c_str());
-        return 1;
-    }
-    std::ostringstream table;
-    table << "| file | role | length s | I LUFS | max M LUFS | TP dBTP | LRA LU | centroid Hz | crest dB | "
-             "phase corr | < 120 Hz dB | 20 LU span s | seam z | seam rank |\n"
-          << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    table << "| file | role | length s | I LUFS | max M LUFS | TP dBTP | gain tag dB | TP - loudness dB | LRA LU | "
+             "centroid Hz | crest dB | 2-8 kHz kurtosis | loudest 50 ms over median dB | self-similarity | "
+             "phase corr | < 120 Hz dB | 20 LU span s | clap rise ms | > 2 kHz / < 300 Hz fall s | seam z | "
+             "seam rank |\n"
+          << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     bool failed = false;
     for (auto const& recipe : soundBankRecipes()) {
         auto decoded = readRecording(resources / recipe.fileName);
@@ -80,26 +81,121 @@ int main(int argc, char** argv)
             StereoBuffer const played = playLoop(recording, 3);
             std::size_t const n = recording.loop->length;
             auto const ranking = rankSeam(played, n, { n, 2 * n });
-            char text[64];
-            std::snprintf(text, sizeof text, "%.2f", ranking.seamScore);
-            seam = text;
-            std::snprintf(text, sizeof text, "%.2f", ranking.rank);
-            rank = text;
+            seam = figure(true, "%.2f", ranking.seamScore);
+            rank = figure(true, "%.2f", ranking.rank);
             body = slice(played, 0, n);
         }
+        bool const clap = recipe.role == Role::Clap;
         Loudness const loudness(body);
+        double const truePeak = truePeakDb(recording.frames);
         double const centroid = spectralCentroid(body, recipe.loops ? 200.0 : 30.0);
-        char line[512];
+        // Peak to loudness: over the loudest momentary window for a clap, over the integrated
+        // loudness for a loop.
+        double const peakToLoudness = truePeak - (clap ? loudness.maxMomentary() : loudness.integrated());
+        std::string const fall = clap ? figure(true, "%.2f", bandFallSeconds(body, 2000.0, 20000.0)) + " / "
+                + figure(true, "%.2f", bandFallSeconds(body, 0.0, 300.0))
+                                      : "-";
+        char line[1024];
         std::snprintf(line, sizeof line,
-            "| %s | %s | %.2f | %.1f | %.1f | %.1f | %.1f | %.0f | %.1f | %.2f | %.1f | %.1f | %s | %s |\n",
+            "| %s | %s | %.2f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.0f | %.1f | %s | %s | %s | %.2f | %.1f | "
+            "%.1f | %s | %s | %s | %s |\n",
             recipe.fileName.c_str(), roleName(recipe.role), static_cast<double>(body.frames()) / kSampleRate,
-            loudness.integrated(), loudness.maxMomentary(), truePeakDb(recording.frames), loudness.range(), centroid,
-            crestFactorDb(body), phaseCorrelation(body), shareBelowDb(body, 120.0), loudness.durationWithin(20.0),
-            seam.c_str(), rank.c_str());
+            loudness.integrated(), loudness.maxMomentary(), truePeak, recording.gainDb, peakToLoudness,
+            loudness.range(), centroid, crestFactorDb(body),
+            figure(recipe.role == Role::RainBed, "%.1f", bandKurtosis(body)).c_str(),
+            figure(recipe.loops, "%.1f", loudestEventOverMedianDb(body)).c_str(),
+            figure(recipe.loops, "%.2f", recipe.loops ? largestSelfSimilarity(body) : 0.0).c_str(),
+            phaseCorrelation(body), shareBelowDb(body, 120.0), loudness.durationWithin(20.0),
+            figure(clap, "%.0f", clapRiseSeconds(body) * 1000.0).c_str(), fall.c_str(), seam.c_str(), rank.c_str());
         table << line;
         std::fputs(line, stdout);
         std::fflush(stdout);
     }
+    return !failed;
+}
+
+// How far each clap of a storm render rises over the rain: the loudest momentary value of the
+// clap against the median momentary loudness of the 20 s before it. A clap is a stretch where the
+// momentary loudness stands 3 LU or more over that median; stretches less than 8 s apart count as
+// one clap.
+std::vector<double> clapRises(Loudness const& loudness)
+{
+    auto const& m = loudness.momentary();
+    std::vector<double> rises;
+    constexpr std::size_t kBefore = 200; // 20 s of 100 ms steps
+    std::size_t lastEnd = 0;
+    for (std::size_t i = kBefore; i < m.size(); ++i) {
+        std::vector<double> before(
+            m.begin() + static_cast<std::ptrdiff_t>(i - kBefore), m.begin() + static_cast<std::ptrdiff_t>(i));
+        std::nth_element(before.begin(), before.begin() + kBefore / 2, before.end());
+        double const bed = before[kBefore / 2];
+        if (m[i] < bed + 3.0 || (lastEnd > 0 && i < lastEnd + 80))
+            continue;
+        double loudest = m[i];
+        std::size_t j = i;
+        while (j < m.size() && (m[j] >= bed + 3.0 || j < i + 20)) {
+            loudest = std::max(loudest, m[j]);
+            ++j;
+        }
+        rises.push_back(loudest - bed);
+        lastEnd = j;
+        i = j;
+    }
+    return rises;
+}
+
+// A section for the storm renders: true peak and the claps' rise over the rain.
+bool describeRenders(std::vector<std::filesystem::path> const& renders, std::ostringstream& table)
+{
+    table << "\n## Storm renders\n\n| render | length s | I LUFS | TP dBTP | claps | clap rise over bed LU "
+             "(min / median / max) |\n|---|---|---|---|---|---|\n";
+    bool failed = false;
+    for (auto const& path : renders) {
+        auto decoded = readRecording(path);
+        if (auto const* problem = std::get_if<std::string>(&decoded)) {
+            std::fprintf(stderr, "nimbrel-soundbank-report: %s\n", problem->c_str());
+            failed = true;
+            continue;
+        }
+        StereoBuffer const& sound = std::get<DecodedRecording>(decoded).frames;
+        Loudness const loudness(sound);
+        auto rises = clapRises(loudness);
+        std::sort(rises.begin(), rises.end());
+        std::string const spread = rises.empty() ? "-"
+                                                 : figure(true, "%.1f", rises.front()) + " / "
+                + figure(true, "%.1f", rises[rises.size() / 2]) + " / " + figure(true, "%.1f", rises.back());
+        char line[512];
+        std::snprintf(line, sizeof line, "| %s | %.0f | %.1f | %.2f | %zu | %s |\n", path.filename().c_str(),
+            static_cast<double>(sound.frames()) / kSampleRate, loudness.integrated(), truePeakDb(sound), rises.size(),
+            spread.c_str());
+        table << line;
+        std::fputs(line, stdout);
+    }
+    return !failed;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: nimbrel-soundbank-report RESOURCE_DIR OUT_DIR [STORM_RENDER]...\n");
+        return 2;
+    }
+    std::filesystem::path const resources = argv[1];
+    std::filesystem::path const out = argv[2];
+    std::error_code error;
+    std::filesystem::create_directories(out, error);
+    if (error) {
+        std::fprintf(stderr, "nimbrel-soundbank-report: cannot create %s: %s\n", argv[2], error.message().c_str());
+        return 1;
+    }
+    std::ostringstream table;
+    bool failed = !describeBank(resources, table);
+    std::vector<std::filesystem::path> renders(argv + 3, argv + argc);
+    if (!renders.empty())
+        failed = !describeRenders(renders, table) || failed;
     std::ofstream(out / "report.md") << "# Sound bank\n\n"
                                      << "Loops are measured over one pass as the player plays it; the seam is "
                                         "scored where the second pass begins.\n\n"

@@ -145,6 +145,30 @@ TEST(Decoder, ReadsLoopTagsAndIgnoresInvalidOnes)
     EXPECT_EQ(broken->loopPoints().crossfade, 0);
 }
 
+// The gain tag gives a linear playback gain; a malformed or absurd tag is ignored (gain 1).
+TEST(Decoder, ReadsTheGainTagAndIgnoresInvalidOnes)
+{
+    struct Case {
+        char const* name;
+        char const* tag;
+        float gain;
+    };
+    for (Case const c : { Case { "gain_plus6", "6.02", 2.0f }, Case { "gain_minus12", "-12.04", 0.25f },
+             Case { "gain_text", "loud", 1.0f }, Case { "gain_huge", "60", 1.0f },
+             Case { "gain_none", nullptr, 1.0f } }) {
+        std::string tag = c.tag ? std::string(" -movflags use_metadata_tags -metadata nimbrel_gain_db=") + c.tag : "";
+        auto decoder = openOrFail(nimbrel::test::makeFixture(std::string(c.name) + ".m4a",
+            "-f lavfi -i \"aevalsrc=0.1|0.1:s=48000:c=stereo\" -af atrim=end_sample=4800 " + alacArguments + tag));
+        ASSERT_TRUE(decoder) << c.name;
+        EXPECT_NEAR(decoder->playbackGain(), c.gain, 1e-3) << c.name;
+        EXPECT_FALSE(decoder->monoSource()) << c.name;
+    }
+    auto mono = openOrFail(nimbrel::test::makeFixture(
+        "gain_mono.wav", "-f lavfi -i \"aevalsrc=0.1:s=48000:c=mono\" -af atrim=end_sample=4800 " + wavArguments));
+    ASSERT_TRUE(mono);
+    EXPECT_TRUE(mono->monoSource());
+}
+
 // Other sample rates are converted: the length follows the duration.
 TEST(Decoder, ConvertsOtherSampleRates)
 {

@@ -26,6 +26,19 @@ std::filesystem::path constantHalf()
         "-f lavfi -i \"aevalsrc=0.5|0.5:s=48000:c=stereo\" -af atrim=end_sample=96000 -c:a pcm_f32le");
 }
 
+std::filesystem::path constantMono()
+{
+    return nimbrel::test::makeFixture("mixer_constant_mono.wav",
+        "-f lavfi -i \"aevalsrc=0.5:s=48000:c=mono\" -af atrim=end_sample=96000 -c:a pcm_f32le");
+}
+
+// Two different constants, so the output shows where each channel went.
+std::filesystem::path constantPair()
+{
+    return nimbrel::test::makeFixture("mixer_constant_pair.wav",
+        "-f lavfi -i \"aevalsrc=0.5|0.25:s=48000:c=stereo\" -af atrim=end_sample=96000 -c:a pcm_f32le");
+}
+
 std::filesystem::path noise()
 {
     return nimbrel::test::noiseFixture("mixer_noise.m4a", nimbrel::test::alacArguments, 30000, 0.3, 7);
@@ -54,18 +67,19 @@ TEST(Mixer, OutputEqualsTheReferenceSum)
     ASSERT_EQ(output.size(), 96000u);
     auto const x = nimbrel::test::decodeWithTool(noise());
     auto const y = nimbrel::test::decodeWithTool(tone());
-    PanGains const p = panGains(-0.4f), q = panGains(0.7f);
+    PanGains const p = panGains(-0.4f, false), q = panGains(0.7f, false);
+    auto add = [](float* sum, float const* frame, float volume, PanGains const& pan) {
+        sum[0] += (frame[0] * pan.leftFromLeft + frame[1] * pan.leftFromRight) * volume;
+        sum[1] += (frame[0] * pan.rightFromLeft + frame[1] * pan.rightFromRight) * volume;
+    };
     float worst = 0;
     for (std::int64_t f = 0; f < 48000; ++f) {
-        float expectedLeft = 0, expectedRight = 0;
-        if (f < 30000) {
-            expectedLeft += x[f * 2] * 0.5f * p.left;
-            expectedRight += x[f * 2 + 1] * 0.5f * p.right;
-        }
-        if (f >= 4800 && f < 4800 + 20000) {
-            expectedLeft += y[(f - 4800) * 2] * 0.3f * q.left;
-            expectedRight += y[(f - 4800) * 2 + 1] * 0.3f * q.right;
-        }
+        float expected[2] = { 0, 0 };
+        if (f < 30000)
+            add(expected, &x[f * 2], 0.5f, p);
+        if (f >= 4800 && f < 4800 + 20000)
+            add(expected, &y[(f - 4800) * 2], 0.3f, q);
+        float const expectedLeft = expected[0], expectedRight = expected[1];
         worst = std::max(
             { worst, std::fabs(left(output, f) - expectedLeft), std::fabs(right(output, f) - expectedRight) });
     }
@@ -122,11 +136,11 @@ TEST(Mixer, RampGainsMatchTheVolumeAtEachTime)
             << f;
 }
 
-TEST(Mixer, PanFollowsTheConstantPowerLaw)
+TEST(Mixer, MonoPanFollowsTheConstantPowerLaw)
 {
     for (float pan : { -1.0f, -0.5f, 0.0f, 0.25f, 1.0f }) {
         ManualAudio audio;
-        auto player = AudioPlayer::create(audio.system, constantHalf());
+        auto player = AudioPlayer::create(audio.system, constantMono());
         player.setPan(pan);
         player.play();
         auto output = audio.advance(0.01);
@@ -136,6 +150,45 @@ TEST(Mixer, PanFollowsTheConstantPowerLaw)
         // Constant power: left^2 + right^2 is the same at every pan.
         EXPECT_NEAR(std::pow(left(output, 100), 2) + std::pow(right(output, 100), 2), 0.5, 1e-6) << pan;
     }
+}
+
+// A stereo recording is moved, not cut: the near channel stays, the far one keeps cos b of
+// itself and sin b of it joins the near side (b = |pan| * 0.3 pi); at full pan both sides sound.
+TEST(Mixer, StereoPanKeepsBothChannels)
+{
+    struct Case {
+        float pan;
+        double left, right;
+    };
+    double const keep = std::cos(0.3 * std::numbers::pi), moved = std::sin(0.3 * std::numbers::pi);
+    double const halfKeep = std::cos(0.15 * std::numbers::pi), halfMoved = std::sin(0.15 * std::numbers::pi);
+    for (Case const c : { Case { 0.0f, 0.5, 0.25 }, Case { 1.0f, 0.5 * keep, 0.25 + 0.5 * moved },
+             Case { -1.0f, 0.5 + 0.25 * moved, 0.25 * keep }, Case { 0.5f, 0.5 * halfKeep, 0.25 + 0.5 * halfMoved } }) {
+        ManualAudio audio;
+        auto player = AudioPlayer::create(audio.system, constantPair());
+        player.setPan(c.pan);
+        player.play();
+        auto output = audio.advance(0.01);
+        EXPECT_NEAR(left(output, 100), c.left, tolerance) << c.pan;
+        EXPECT_NEAR(right(output, 100), c.right, tolerance) << c.pan;
+    }
+}
+
+// A recording's gain tag plays it louder on top of the volume and the pan the engine sets.
+TEST(Mixer, GainTagScalesOnTopOfVolumeAndPan)
+{
+    auto const tagged = nimbrel::test::makeFixture("mixer_gain_tag.m4a",
+        "-f lavfi -i \"aevalsrc=0.1|0.05:s=48000:c=stereo\" -af atrim=end_sample=48000 " + nimbrel::test::alacArguments
+            + " -movflags use_metadata_tags -metadata nimbrel_gain_db=6.0206");
+    ManualAudio audio;
+    auto player = AudioPlayer::create(audio.system, tagged);
+    player.setVolume(0.5f);
+    player.setPan(1.0f);
+    player.play();
+    auto output = audio.advance(0.01);
+    PanGains const pan = panGains(1.0f, false);
+    EXPECT_NEAR(left(output, 100), 0.1 * 2 * 0.5 * pan.leftFromLeft, 1e-4);
+    EXPECT_NEAR(right(output, 100), (0.1 * pan.rightFromLeft + 0.05) * 2 * 0.5, 1e-4);
 }
 
 TEST(Mixer, VolumeZeroIsTrueSilence)
@@ -152,8 +205,8 @@ TEST(Mixer, VolumeZeroIsTrueSilence)
         ASSERT_EQ(output[i], 0.0f) << i;
 }
 
-// Loud sums go through the output limiter once: quiet samples pass unchanged, nothing reaches
-// full scale.
+// Loud sums go through the output limiter once: nothing passes -1.5 dBFS, the gain recovers
+// once the overload is gone, and quiet samples then pass unchanged.
 TEST(Mixer, OverloadIsLimitedAtTheEnd)
 {
     ManualAudio audio;
@@ -163,13 +216,16 @@ TEST(Mixer, OverloadIsLimitedAtTheEnd)
         players.back().play();
     }
     auto output = audio.advance(0.01);
-    EXPECT_GT(left(output, 10), 0.9f);
-    EXPECT_LT(left(output, 10), 1.0f);
+    for (float sample : output)
+        ASSERT_LE(std::fabs(sample), OutputLimiter::ceiling);
+    EXPECT_NEAR(left(output, 10), OutputLimiter::ceiling, 1e-4);
 
     players[1].stop();
     players[2].setVolume(0.5f);
     output = audio.advance(0.01);
-    EXPECT_EQ(left(output, 10), 0.75f); // below the knee: exact
+    EXPECT_LT(left(output, 10), 0.75f); // still recovering
+    output = audio.advance(2.0);
+    EXPECT_EQ(left(output, 95000), 0.75f); // recovered: exact
 }
 
 // After a stop, play continues with the very next frame of the recording.

@@ -14,7 +14,7 @@ BankFile const& bankFile(std::string const& name)
     std::lock_guard guard(lock);
     if (auto found = cache.find(name); found != cache.end())
         return found->second;
-    BankFile file { name, {}, {} };
+    BankFile file { name, {}, {}, 1.0f };
     auto const path = std::filesystem::path(NIMBREL_RESOURCE_DIR) / name;
     auto opened = platform::Decoder::open(path);
     if (!opened) {
@@ -23,6 +23,7 @@ BankFile const& bankFile(std::string const& name)
     }
     auto& decoder = *opened.value();
     file.loop = decoder.loopPoints();
+    file.gain = decoder.playbackGain();
     auto const length = static_cast<std::size_t>(decoder.length());
     file.frames = StereoBuffer(length);
     std::vector<float> interleaved(2 * 48000);

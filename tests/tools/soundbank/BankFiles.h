@@ -15,6 +15,7 @@ struct BankFile {
     std::string name;
     StereoBuffer frames; // the whole decoded stream
     platform::LoopPoints loop;
+    float gain { 1.0f }; // the playback gain tag, linear
 };
 
 // Decodes a file of the generated resource directory once per test process; fails the calling

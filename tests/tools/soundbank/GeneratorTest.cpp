@@ -15,9 +15,9 @@ TEST(Generator, SameSeedSameSoundOtherSeedOtherSound)
     auto const clap
         = std::find_if(recipes.begin(), recipes.end(), [](auto const& r) { return r.fileName == "thunder1.m4a"; });
     ASSERT_NE(clap, recipes.end());
-    StereoBuffer const first = renderRecording(*clap, 11);
-    StereoBuffer const again = renderRecording(*clap, 11);
-    StereoBuffer const other = renderRecording(*clap, 12);
+    StereoBuffer const first = renderRecording(*clap, 11).sound;
+    StereoBuffer const again = renderRecording(*clap, 11).sound;
+    StereoBuffer const other = renderRecording(*clap, 12).sound;
     EXPECT_EQ(first.left, again.left);
     EXPECT_EQ(first.right, again.right);
     EXPECT_NE(first.left, other.left);

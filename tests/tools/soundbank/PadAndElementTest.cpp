@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace nimbrel::soundbank::test {
 namespace {
 
@@ -20,8 +23,47 @@ TEST_P(UnderTheRain, SitsBelowTheRainBeds)
     EXPECT_LE(truePeakDb(file.frames), -1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bank, UnderTheRain,
-    ::testing::Values("birds.m4a", "custom1.m4a", "elements_3.m4a", "pad5.m4a", "pad4.m4a", "pad1.m4a"), fileTestName);
+INSTANTIATE_TEST_SUITE_P(
+    Bank, UnderTheRain, ::testing::Values("birds.m4a", "custom1.m4a", "elements_3.m4a"), fileTestName);
+
+// Power of the mid signal within [low, high) Hz, from the long-term spectrum (4096-point bins).
+double bandPower(std::vector<double> const& spectrum, double low, double high)
+{
+    double sum = 0.0;
+    for (std::size_t k = 0; k < spectrum.size(); ++k) {
+        double const f = static_cast<double>(k) * 48000.0 / 4096.0;
+        if (f >= low && f < high)
+            sum += spectrum[k];
+    }
+    return sum;
+}
+
+// A mood pad at the engine's 0.6 sits 3-6 LU under a bed at 0.9, and in some third-octave band
+// it is louder than every bed: present, not buried.
+class MoodPad : public ::testing::TestWithParam<std::string> { };
+
+TEST_P(MoodPad, SitsAFewLuUnderTheBedAndIsHeardInItsBands)
+{
+    StereoBuffer const pad = onePass(bankFile(GetParam()));
+    EXPECT_LE(truePeakDb(bankFile(GetParam()).frames), -1.0);
+    double const padLevel = Loudness(pad).integrated() + 20.0 * std::log10(0.6);
+    auto const padSpectrum = powerSpectrum(pad);
+    for (auto const& bedName : rainBedNames()) {
+        StereoBuffer const bed = onePass(bankFile(bedName));
+        double const below = Loudness(bed).integrated() + 20.0 * std::log10(0.9) - padLevel;
+        EXPECT_GE(below, 3.0) << bedName;
+        EXPECT_LE(below, 6.0) << bedName;
+        auto const bedSpectrum = powerSpectrum(bed);
+        bool heard = false;
+        for (double low = 63.0; low < 2000.0; low *= std::pow(2.0, 1.0 / 3.0)) {
+            double const high = low * std::pow(2.0, 1.0 / 3.0);
+            heard = heard || 0.36 * bandPower(padSpectrum, low, high) > 0.81 * bandPower(bedSpectrum, low, high);
+        }
+        EXPECT_TRUE(heard) << "buried under " << bedName;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, MoodPad, ::testing::Values("pad5.m4a", "pad4.m4a", "pad1.m4a"), fileTestName);
 
 TEST(MoodPads, BrightenFromSleepToRelaxToStudy)
 {

@@ -2,6 +2,7 @@
 // heavier rain sounds heavier.
 
 #include "BankFiles.h"
+#include "tools/soundbank/analysis/ListenerMeasures.h"
 #include "tools/soundbank/analysis/Loudness.h"
 #include "tools/soundbank/analysis/SignalStats.h"
 
@@ -27,6 +28,14 @@ TEST_P(RainBed, IsSteadyRainAtTheBedLevelWithHeadroomAndWidth)
     double const correlation = phaseCorrelation(pass);
     EXPECT_GE(correlation, 0.0);
     EXPECT_LE(correlation, 0.5);
+}
+
+// Rain is a patter of separate drops, not hiss: between 2 and 8 kHz its samples are far from
+// Gaussian (kurtosis 3). Light rain is sparser, so spikier, than the heavy beds.
+TEST_P(RainBed, PattersInsteadOfHissing)
+{
+    bool const light = GetParam() == "summer.m4a" || GetParam() == "spring.m4a" || GetParam() == "forrest_master.m4a";
+    EXPECT_GE(bandKurtosis(onePass(bankFile(GetParam()))), light ? 15.0 : 8.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bank, RainBed, ::testing::ValuesIn(rainBedNames()), fileTestName);

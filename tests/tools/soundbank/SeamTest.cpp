@@ -2,6 +2,7 @@
 // scores no worse on the linear-prediction click test than most random points of the same file.
 
 #include "BankFiles.h"
+#include "tools/soundbank/analysis/ListenerMeasures.h"
 #include "tools/soundbank/analysis/SeamScore.h"
 #include "tools/soundbank/io/M4aReader.h"
 
@@ -51,6 +52,32 @@ TEST_P(Seam, WrapsWithoutAClick)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bank, Seam, ::testing::ValuesIn(loopingNames()), fileTestName);
+
+// Beds and elements vary at random, with no rhythm a listener could learn: their level in each
+// band is nowhere alike at two moments 5 s to half a loop apart (normalised autocorrelation at
+// most 0.3). Pads are left out: their slow chord swell is meant to be regular.
+class NoRhythm : public ::testing::TestWithParam<std::string> { };
+
+TEST_P(NoRhythm, LevelDoesNotRepeatWithinTheLoop)
+{
+    EXPECT_LE(largestSelfSimilarity(onePass(bankFile(GetParam()))), 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, NoRhythm,
+    ::testing::Values("summer.m4a", "spring.m4a", "heavy.m4a", "forrest_master.m4a", "super_1.m4a", "rolling.m4a",
+        "birds.m4a", "custom1.m4a", "elements_3.m4a"),
+    fileTestName);
+
+// Against a bed, an element's pass starts a whole 16 s later each time round, so a bird's call
+// heard at some moment of the rain does not come back at that moment on the next pass.
+TEST(NoRhythm, ElementsDriftAgainstTheBeds)
+{
+    for (auto const& bed : rainBedNames())
+        for (char const* element : { "birds.m4a", "custom1.m4a", "elements_3.m4a" }) {
+            std::int64_t const drift = std::abs(bankFile(element).loop.length - bankFile(bed).loop.length);
+            EXPECT_GE(drift, 10 * 48000) << element << " against " << bed;
+        }
+}
 
 // The generator checks its own seams with its own small reader; it must read the files exactly
 // as the app's decoder does, or that check would be about a different sound.

@@ -90,40 +90,4 @@ void limitPeaks(StereoBuffer& buffer, LimiterSettings const& settings)
     }
 }
 
-void compress(StereoBuffer& buffer, CompressorSettings const& settings)
-{
-    std::size_t const size = buffer.frames();
-    std::size_t const window = std::max<std::size_t>(1, static_cast<std::size_t>(settings.windowSeconds * kSampleRate));
-    // Centred RMS over the window.
-    std::vector<double> power(size + 1, 0.0);
-    for (std::size_t i = 0; i < size; ++i) {
-        double const l = buffer.left[i];
-        double const r = buffer.right[i];
-        power[i + 1] = power[i] + 0.5 * (l * l + r * r);
-    }
-    double const smoothing = 1.0 - std::exp(-1.0 / (settings.smoothingSeconds * kSampleRate));
-    std::vector<double> gains(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        std::size_t const from = i >= window / 2 ? i - window / 2 : 0;
-        std::size_t const to = std::min(size, i + window / 2 + 1);
-        double const rms = std::sqrt((power[to] - power[from]) / static_cast<double>(to - from));
-        gains[i] = rms > settings.threshold ? std::pow(rms / settings.threshold, 1.0 / settings.ratio - 1.0) : 1.0;
-    }
-    // Smooth forwards and backwards: no lag, no pumping ahead of the attack.
-    double state = gains.empty() ? 1.0 : gains[0];
-    for (auto& g : gains) {
-        state += (g - state) * smoothing;
-        g = state;
-    }
-    state = gains.empty() ? 1.0 : gains.back();
-    for (std::size_t i = size; i-- > 0;) {
-        state += (gains[i] - state) * smoothing;
-        gains[i] = state;
-    }
-    for (std::size_t i = 0; i < size; ++i) {
-        buffer.left[i] = static_cast<float>(buffer.left[i] * gains[i]);
-        buffer.right[i] = static_cast<float>(buffer.right[i] * gains[i]);
-    }
-}
-
 }

@@ -16,14 +16,4 @@ struct LimiterSettings {
 };
 void limitPeaks(StereoBuffer& buffer, LimiterSettings const& settings);
 
-// A slow compressor for one-shots: the level is the RMS over `windowSeconds`; above `threshold`
-// (linear RMS) the gain follows the ratio; the gain is smoothed with `smoothingSeconds`.
-struct CompressorSettings {
-    double threshold { 0.1 };
-    double ratio { 3.0 };
-    double windowSeconds { 0.05 };
-    double smoothingSeconds { 0.08 };
-};
-void compress(StereoBuffer& buffer, CompressorSettings const& settings);
-
 }

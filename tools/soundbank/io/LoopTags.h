@@ -17,6 +17,9 @@ struct LoopLayout {
 inline constexpr char const* kLoopStartTag = "nimbrel_loop_start";
 inline constexpr char const* kLoopLengthTag = "nimbrel_loop_length";
 inline constexpr char const* kLoopCrossfadeTag = "nimbrel_loop_crossfade";
+// A recording stored quieter than it is meant to play (a clap keeps its natural crest at a safe
+// peak) says by how many decibels a player raises it, like a track gain.
+inline constexpr char const* kGainTag = "nimbrel_gain_db";
 
 // AAC codes 1024-frame blocks; a loop of whole blocks keeps both copies of the head on the same
 // block grid, so they decode alike.

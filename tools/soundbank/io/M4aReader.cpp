@@ -102,6 +102,8 @@ std::variant<DecodedRecording, std::string> readRecording(std::filesystem::path 
     auto crossfade = tag(input->metadata, kLoopCrossfadeTag);
     if (start && length && crossfade && *length > 0 && *start + *length + *crossfade <= recording.frames.frames())
         recording.loop = LoopLayout { *start, *length, *crossfade };
+    if (AVDictionaryEntry* gain = av_dict_get(input->metadata, kGainTag, nullptr, 0))
+        recording.gainDb = std::strtod(gain->value, nullptr);
     return recording;
 }
 

@@ -13,6 +13,7 @@ namespace nimbrel::soundbank {
 struct DecodedRecording {
     StereoBuffer frames; // the whole file, delay-trimmed and cut at its duration
     std::optional<LoopLayout> loop; // from the tags, when all three are present
+    double gainDb { 0.0 }; // the playback gain tag (0 without one)
 };
 
 // Decodes a recording for the bank's report (the app has its own decoder). Returns the

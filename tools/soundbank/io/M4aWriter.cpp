@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/audio/FfmpegHandles.h"
@@ -41,7 +42,7 @@ int drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPa
 }
 
 std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffer const& frames,
-    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn)
+    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn, std::optional<double> gainDb)
 {
     AVFormatContext* rawFormat = nullptr;
     int result = avformat_alloc_output_context2(&rawFormat, nullptr, "ipod", nullptr);
@@ -65,6 +66,10 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
     // Temporal noise shaping makes this encoder throw the odd spike at a block edge, up to 3 dB
     // over the true peak of the input; without it peaks survive the round trip.
     av_opt_set_int(codec->priv_data, "aac_tns", 0, 0);
+    // The fast quantiser search codes rain as well as the default two-loop search at this bit
+    // rate and takes two thirds of the time (the bank encodes every loop at least once more to
+    // check its seam and peaks).
+    av_opt_set(codec->priv_data, "aac_coder", "fast", 0);
     result = avcodec_open2(codec.get(), encoder, nullptr);
     if (result < 0)
         return "cannot open the AAC encoder: " + describe(result);
@@ -77,6 +82,11 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
         av_dict_set(&format->metadata, kLoopStartTag, std::to_string(loop->start).c_str(), 0);
         av_dict_set(&format->metadata, kLoopLengthTag, std::to_string(loop->length).c_str(), 0);
         av_dict_set(&format->metadata, kLoopCrossfadeTag, std::to_string(loop->crossfade).c_str(), 0);
+    }
+    if (gainDb) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", *gainDb);
+        av_dict_set(&format->metadata, kGainTag, text, 0);
     }
     result = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0)
@@ -143,11 +153,11 @@ StereoBuffer layOutLoop(StereoBuffer const& loop, LoopLayout const& layout, std:
 }
 
 std::optional<std::string> writeM4a(std::filesystem::path const& path, StereoBuffer const& frames,
-    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn)
+    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn, std::optional<double> gainDb)
 {
     // Same extension, so the muxer knows the kind of file; a leading dot keeps it out of sight.
     auto const partial = path.parent_path() / ("." + path.filename().string() + ".partial.m4a");
-    if (auto error = encode(partial, frames, loop, bitRate, hiddenLeadIn)) {
+    if (auto error = encode(partial, frames, loop, bitRate, hiddenLeadIn, gainDb)) {
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
         return error;

@@ -16,9 +16,11 @@ namespace nimbrel::soundbank {
 // the encoder delay is exact. The file is written beside the target and renamed into place.
 // The first `hiddenLeadIn` frames are encoded but hidden by the edit list, like the encoder's
 // own priming: decoding starts after them.
+// With `gainDb` the file carries the playback gain tag.
 // Returns an error message, or nothing on success.
 std::optional<std::string> writeM4a(std::filesystem::path const& path, StereoBuffer const& frames,
-    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn = 0);
+    std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn = 0,
+    std::optional<double> gainDb = std::nullopt);
 
 // Lays a periodic loop out for encoding: [tail | loop | head], preceded by `hiddenLeadIn` more
 // frames of the loop's end (for writeM4a to hide).

@@ -11,7 +11,8 @@ namespace nimbrel::soundbank {
 
 StereoBuffer renderBrook(std::size_t frames, SynthRandom& random)
 {
-    std::vector<float> const flow = PeriodicCurve(frames, 2, 10, 4, random).render();
+    // Many whole-cycle sines, none dominant: the flow wanders with no rhythm to learn.
+    std::vector<float> const flow = PeriodicCurve(frames, 3, 60, 24, random).render();
     StereoBuffer out(frames);
     double const seconds = static_cast<double>(frames) / kSampleRate;
     constexpr double kRate = 260.0;

@@ -10,31 +10,18 @@ namespace nimbrel::soundbank {
 
 namespace {
 
-// AAC at our bit rate drops what lies above about 16 kHz anyway; doing it first keeps the
-// encoder from reshaping the peaks the limiter has just settled.
+// AAC at our bit rate keeps little above about 18 kHz; cutting a little below that first keeps
+// the encoder from reshaping the peaks the limiter has just settled, while the splashes and the
+// ringing of small drops up to 16 kHz stay.
 void bandLimit(StereoBuffer& sound, bool periodic)
 {
     for (int channel = 0; channel < 2; ++channel)
         for (double q : { 0.54, 1.31 }) {
-            Biquad filter = Biquad::lowPass(15500.0, q);
+            Biquad filter = Biquad::lowPass(17500.0, q);
             if (periodic)
                 filter.applyPeriodic(sound.channel(channel));
             else
                 filter.apply(sound.channel(channel));
-        }
-}
-
-// Saturates smoothly above half the ceiling, approaching the ceiling: the last few decibels of
-// a thunder crack become density instead of peaks.
-void softClip(StereoBuffer& sound, double ceiling)
-{
-    double const knee = 0.6 * ceiling;
-    double const room = ceiling - knee;
-    for (int channel = 0; channel < 2; ++channel)
-        for (auto& s : sound.channel(channel)) {
-            double const magnitude = std::abs(s);
-            if (magnitude > knee)
-                s = static_cast<float>(std::copysign(knee + room * std::tanh((magnitude - knee) / room), s));
         }
 }
 
@@ -51,25 +38,24 @@ void masterLoop(StereoBuffer& loop, double targetLufs, double ceiling)
     loop.scale(std::pow(10.0, (targetLufs - Loudness(loop).integrated()) / 20.0));
 }
 
-void masterOneShot(StereoBuffer& sound, double targetMaxMomentary, double ceiling)
+double masterOneShot(StereoBuffer& sound, double targetMaxMomentary, double ceiling)
 {
     bandLimit(sound, false);
-    // A loudness maximiser: raise, then hold the peaks with a fast limiter, until the loudest
-    // momentary window sits at the target. Thunder takes the heavy limiting well (recordings of
-    // it are ridden just as hard).
-    for (int round = 0; round < 12; ++round) {
-        double const loudest = Loudness(sound).maxMomentary();
-        if (round > 0 && std::abs(loudest - targetMaxMomentary) < 0.05)
+    // Only the highest cracks are held: a slow-releasing limiter a little above the loudness
+    // keeps the strokes apart and the roll untouched.
+    for (int round = 0; round < 3; ++round) {
+        double const crest = truePeakDb(sound) - Loudness(sound).maxMomentary();
+        if (crest <= kMaximumClapCrestDb)
             break;
-        sound.scale(std::pow(10.0, (targetMaxMomentary - loudest) / 20.0));
-        softClip(sound, ceiling);
-        limitPeaks(
-            sound, { .ceiling = ceiling, .lookAheadSeconds = 0.003, .releaseSeconds = 0.025, .periodic = false });
+        double const peak = std::pow(10.0, truePeakDb(sound) / 20.0);
+        limitPeaks(sound,
+            { .ceiling = peak * std::pow(10.0, (kMaximumClapCrestDb - 0.3 - crest) / 20.0),
+                .lookAheadSeconds = 0.002,
+                .releaseSeconds = 0.06,
+                .periodic = false });
     }
-    // The last step: a plain gain to the target, as far as the peaks allow.
-    double const wanted = std::pow(10.0, (targetMaxMomentary - Loudness(sound).maxMomentary()) / 20.0);
-    double const room = ceiling / std::pow(10.0, truePeakDb(sound) / 20.0);
-    sound.scale(std::min(wanted, room));
+    sound.scale(ceiling / std::pow(10.0, truePeakDb(sound) / 20.0));
+    return targetMaxMomentary - Loudness(sound).maxMomentary();
 }
 
 }

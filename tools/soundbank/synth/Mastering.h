@@ -8,8 +8,14 @@ namespace nimbrel::soundbank {
 // (linear) with the periodic look-ahead limiter; a few rounds settle both.
 void masterLoop(StereoBuffer& loop, double targetLufs, double ceiling);
 
-// Brings a one-shot's loudest momentary window (400 ms) to `targetLufs`, compressing and
-// limiting as needed so its peaks stay under `ceiling`.
-void masterOneShot(StereoBuffer& sound, double targetMaxMomentary, double ceiling);
+// Masters a one-shot (a thunder clap) without flattening it: its true peak goes to `ceiling`
+// (linear) with its natural dynamics, only the few peaks that stand more than `maximumCrestDb`
+// over its loudest momentary window (400 ms) held down. Returns the playback gain in dB that
+// brings that loudest window to `targetMaxMomentary` (the file's gain tag).
+double masterOneShot(StereoBuffer& sound, double targetMaxMomentary, double ceiling);
+
+// How far a clap's true peak may stand over its loudest momentary loudness: at least 9 dB keeps
+// the crack, more than this would make the output limiter take too much off it in the mix.
+inline constexpr double kMaximumClapCrestDb = 12.5;
 
 }

@@ -104,7 +104,7 @@ void addEcho(StereoBuffer& sound, double levelDb, SynthRandom& random)
     for (std::size_t i = 1; i < length && i < response.frames(); ++i) {
         double const t = static_cast<double>(i) / kSampleRate;
         // Echoes from hills and woods build up over a few hundred milliseconds, then fade.
-        double const envelope = level * (1.0 - std::exp(-t / 0.15)) * std::exp(-t / 0.9);
+        double const envelope = level * (1.0 - std::exp(-t / 0.15)) * std::exp(-t / 1.4);
         double const alpha = 1.0 - std::exp(-2.0 * kPi * (2500.0 * std::exp(-t / 0.8) + 300.0) / kSampleRate);
         colourLeft += alpha * (random.normal() - colourLeft);
         colourRight += alpha * (random.normal() - colourRight);
@@ -119,6 +119,32 @@ void addEcho(StereoBuffer& sound, double levelDb, SynthRandom& random)
     std::copy_n(wet.right.begin(), sound.frames(), sound.right.begin());
 }
 
+// The low-pass sliding down over the clap (coefficients renewed every 32 frames).
+void dullOverTime(StereoBuffer& sound, ThunderRecipe const& recipe)
+{
+    for (int channel = 0; channel < 2; ++channel) {
+        auto& x = sound.channel(channel);
+        std::array<Biquad, 2> filters { Biquad::lowPass(recipe.brightHz, 0.54),
+            Biquad::lowPass(recipe.brightHz, 1.31) };
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (i % 32 == 0) {
+                double const t = static_cast<double>(i) / kSampleRate;
+                double const cutoff
+                    = recipe.dullHz + (recipe.brightHz - recipe.dullHz) * std::exp(-t / recipe.dullingSeconds);
+                for (std::size_t f = 0; f < filters.size(); ++f) {
+                    Biquad next = Biquad::lowPass(cutoff, f == 0 ? 0.54 : 1.31);
+                    next.copyStateFrom(filters[f]);
+                    filters[f] = next;
+                }
+            }
+            double y = x[i];
+            for (auto& filter : filters)
+                y = filter.process(y);
+            x[i] = static_cast<float>(y);
+        }
+    }
+}
+
 }
 
 StereoBuffer renderThunder(ThunderRecipe const& recipe, SynthRandom& random)
@@ -131,13 +157,24 @@ StereoBuffer renderThunder(ThunderRecipe const& recipe, SynthRandom& random)
     std::vector<Vec> mainPath;
     Vec const up { 0, 0, 1 };
     Vec const top = walk(ground, up, up, 0.15, recipe.cloudBaseKm * 1000.0, 1.0, sources, random, &mainPath);
-    double const cloudHeading = random.uniform(0.0, 2.0 * kPi);
+    // The return stroke is strongest where it leaves the ground and weakens with height: the
+    // lowest few hundred metres give the crack.
+    for (auto& source : sources)
+        source.weight *= 1.0 + recipe.groundCrack * std::exp(-source.position.z / 250.0);
+    // Straight away from the listener is the heading of the strike point itself.
+    double const awayHeading = std::atan2(ground.y, ground.x);
+    double const cloudHeading = awayHeading + (1.0 - recipe.cloudAway) * random.uniform(-kPi, kPi);
     Vec const flat { std::cos(cloudHeading), std::sin(cloudHeading), 0.0 };
     walk(top, turn(flat, flat, 0.0, random), flat, 0.25, recipe.cloudRunKm * 1000.0, 0.7, sources, random);
     for (int b = 0; b < recipe.branches && !mainPath.empty(); ++b) {
         Vec const from
             = mainPath[static_cast<std::size_t>(random.uniform(0.3, 0.95) * static_cast<double>(mainPath.size()))];
-        Vec const outwards = Vec { random.normal(), random.normal(), -0.6 }.unit();
+        Vec outwards = Vec { random.normal(), random.normal(), -0.6 };
+        // Branches fork off sideways or away: one reaching towards the listener would be heard
+        // before the strike itself and blunt its crack.
+        if (outwards.x * ground.x + outwards.y * ground.y < 0.0)
+            outwards = Vec { -outwards.x, -outwards.y, outwards.z };
+        outwards = outwards.unit();
         walk(from, outwards, Vec { 0, 0, -1 }, 0.1, random.uniform(300.0, 1200.0), 0.45, sources, random);
     }
 
@@ -148,14 +185,17 @@ StereoBuffer renderThunder(ThunderRecipe const& recipe, SynthRandom& random)
     double const lead = 0.08; // the first sound arrives this long after the file starts
     // Sources are grouped by distance, each group low-passed more the farther it is (air
     // absorbs high frequencies over kilometres).
-    constexpr std::array<double, 5> kBandEdgesKm { 1.5, 3.0, 5.0, 8.0, 1e9 };
-    constexpr std::array<double, 5> kBandCutoffs { 2400.0, 1700.0, 1150.0, 750.0, 480.0 };
-    std::array<StereoBuffer, 5> bands;
+    constexpr std::array<double, 6> kBandEdgesKm { 0.9, 1.5, 3.0, 5.0, 8.0, 1e9 };
+    constexpr std::array<double, 6> kBandCutoffs { 5000.0, 2600.0, 1700.0, 1150.0, 750.0, 480.0 };
+    std::array<StereoBuffer, 6> bands;
     for (auto& band : bands)
         band = StereoBuffer(frames);
+    double strokeDelay = 0.0;
     for (int stroke = 0; stroke < recipe.strokes; ++stroke) {
-        double const strokeDelay = stroke == 0 ? 0.0 : random.uniform(0.05, 0.12) * stroke + random.uniform(0.0, 0.4);
-        double const strokeGain = stroke == 0 ? 1.0 : random.uniform(0.45, 0.8);
+        // Return strokes follow each other a few tenths of a second apart, each its own crack.
+        if (stroke > 0)
+            strokeDelay += random.uniform(recipe.strokeGapLow, recipe.strokeGapHigh);
+        double const strokeGain = stroke == 0 ? 1.0 : random.uniform(0.5, 0.85);
         double const half = random.uniform(1.6e-3, 3.2e-3);
         for (auto const& source : sources) {
             double const r = source.position.length();
@@ -184,10 +224,11 @@ StereoBuffer renderThunder(ThunderRecipe const& recipe, SynthRandom& random)
             }
         sound.mix(bands[b], 1.0);
     }
-    // Remove the DC an N-wave sum can carry and the sub-audio drift.
+    // Remove the DC an N-wave sum can carry and the lowest rumble of the ageing N-waves: most
+    // of thunder's energy lies above 100 Hz, the deep roll below it is added on its own.
     for (int channel = 0; channel < 2; ++channel) {
         for (double q : { 0.54, 1.31 }) {
-            Biquad filter = Biquad::highPass(35.0, q);
+            Biquad filter = Biquad::highPass(110.0, q);
             filter.apply(sound.channel(channel));
         }
     }
@@ -234,6 +275,7 @@ StereoBuffer renderThunder(ThunderRecipe const& recipe, SynthRandom& random)
     sound.mix(roll, std::sqrt(soundPower / std::max(1e-20, rollPower)) * std::pow(10.0, recipe.deepRollDb / 20.0));
 
     addEcho(sound, recipe.echoDb, random);
+    dullOverTime(sound, recipe);
 
     // Short fades keep the file's ends clean.
     std::size_t const fadeIn = static_cast<std::size_t>(0.01 * kSampleRate);

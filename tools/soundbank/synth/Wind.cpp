@@ -34,8 +34,9 @@ void sweptBandPass(std::vector<float>& samples, std::vector<float> const& centre
 
 StereoBuffer renderWind(std::size_t frames, SynthRandom& random)
 {
-    std::vector<float> const slow = PeriodicCurve(frames, 2, 9, 5, random).render();
-    std::vector<float> const quick = PeriodicCurve(frames, 20, 70, 6, random).render();
+    // Many whole-cycle sines, none dominant: the gusts wander with no rhythm to learn.
+    std::vector<float> const slow = PeriodicCurve(frames, 8, 120, 40, random).render();
+    std::vector<float> const quick = PeriodicCurve(frames, 60, 600, 32, random).render();
     std::vector<float> gust(frames), centre(frames), whistleCentre(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         double const g = std::clamp(0.5 + 0.38 * slow[i] + 0.16 * quick[i], 0.0, 1.0);
