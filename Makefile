@@ -6,7 +6,9 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 ARGS ?=
 
-.PHONY: deps build run test test-unit test-page bench soundbank-report format clean
+PREFIX ?= $(HOME)/.local
+
+.PHONY: deps build run test test-unit test-page bench soundbank-report format clean install uninstall
 
 deps:
 	@scripts/install-deps
@@ -30,6 +32,14 @@ test: deps $(TEST_DIR)/CMakeCache.txt
 
 test-page:
 	cd tests/e2e && NIMBREL_BIN=$(CURDIR)/$(TEST_DIR)/bin/nimbrel node --test
+
+# The app, its resources and page, a launcher entry with its icon and a systemd user unit
+# (not enabled) under PREFIX; `make uninstall` removes exactly what this put.
+install: build
+	cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+
+uninstall:
+	scripts/uninstall $(RELEASE_DIR)
 
 bench: build
 	@for b in $(RELEASE_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true

@@ -16,7 +16,11 @@ public:
 
 class SeededRandom final : public Random {
 public:
-    explicit SeededRandom(std::uint64_t seed) : m_rand(seed), m_arc(seed ^ 0x9e3779b97f4a7c15ull) { }
+    explicit SeededRandom(std::uint64_t seed)
+        : m_rand(seed)
+        , m_arc(seed ^ 0x9e3779b97f4a7c15ull)
+    {
+    }
 
     int rand() override { return static_cast<int>(m_rand() % (static_cast<std::uint64_t>(RAND_MAX) + 1)); }
     std::uint32_t arc4random() override { return static_cast<std::uint32_t>(m_arc() >> 32); }
@@ -41,8 +45,14 @@ private:
 
 }
 
-std::unique_ptr<Random> makeSystemRandom() { return std::make_unique<SystemRandom>(); }
+std::unique_ptr<Random> makeSystemRandom()
+{
+    return std::make_unique<SystemRandom>();
+}
 
-std::unique_ptr<Random> makeSeededRandom(std::uint64_t seed) { return std::make_unique<SeededRandom>(seed); }
+std::unique_ptr<Random> makeSeededRandom(std::uint64_t seed)
+{
+    return std::make_unique<SeededRandom>(seed);
+}
 
 }
