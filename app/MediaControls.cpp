@@ -45,6 +45,8 @@ MediaControls::MediaControls(Environment environment, ChangeObserver changed)
     , m_resources(std::move(environment.resources))
     , m_changed(std::move(changed))
     , m_playing(m_delegate.isStuffPlaying())
+    , m_shownKind(stormKind())
+    , m_shownVolume(volume())
 {
     m_playback = m_delegate.engine().observePlayback([this](bool playing) {
         if (playing == m_playing)
@@ -53,20 +55,18 @@ MediaControls::MediaControls(Environment environment, ChangeObserver changed)
         m_changed(Property::PlaybackStatus);
     });
     // The store tells every write, also of an unchanged value: only changes go out.
-    m_stormObservation
-        = m_store.observe(std::string(keys::currentStorm.name), [this, shown = stormKind()](std::string_view) mutable {
-              if (auto const kind = stormKind(); kind != shown) {
-                  shown = kind;
-                  m_changed(Property::Metadata);
-              }
-          });
-    m_volumeObservation
-        = m_store.observe(std::string(keys::rainVolume.name), [this, shown = volume()](std::string_view) mutable {
-              if (auto const now = volume(); now != shown) {
-                  shown = now;
-                  m_changed(Property::Volume);
-              }
-          });
+    m_stormObservation = m_store.observe(std::string(keys::currentStorm.name), [this](std::string_view) {
+        if (auto const kind = stormKind(); kind != m_shownKind) {
+            m_shownKind = kind;
+            m_changed(Property::Metadata);
+        }
+    });
+    m_volumeObservation = m_store.observe(std::string(keys::rainVolume.name), [this](std::string_view) {
+        if (auto const now = volume(); now != m_shownVolume) {
+            m_shownVolume = now;
+            m_changed(Property::Volume);
+        }
+    });
 }
 
 void MediaControls::play()

@@ -66,6 +66,9 @@ private:
     std::filesystem::path m_resources;
     ChangeObserver m_changed;
     bool m_playing { false };
+    // What the controls were last told, so that a rewrite of the same value tells nothing.
+    int m_shownKind { 1 };
+    double m_shownVolume { 0 };
     std::unique_ptr<StormEngine::PlaybackObservers::Registration> m_playback;
     std::unique_ptr<platform::SettingsStore::Observation> m_stormObservation;
     std::unique_ptr<platform::SettingsStore::Observation> m_volumeObservation;

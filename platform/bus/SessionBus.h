@@ -24,6 +24,8 @@ class SessionBus {
 public:
     // Connects to `address` (a D-Bus address such as "unix:path=/run/..."), or to the user's
     // session bus when it is empty. Empty, with `error` set to one line, when there is none.
+    // (sdbus-c++ 1.2 leaks a little when an explicit address cannot be reached; the session bus
+    // path does not.)
     static std::unique_ptr<SessionBus> connect(
         boost::asio::io_context& io, std::string const& address, std::string& error);
     ~SessionBus();

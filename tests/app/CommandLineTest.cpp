@@ -201,31 +201,6 @@ TEST(CommandLine, RunStartsFromDefaultsBesideACorruptSettingsFile)
     EXPECT_EQ(platform::testing::readFile(directory.path() / *corrupt), "{\"currentStorm\": ");
 }
 
-// Sets an environment variable for the children started while this lives.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(char const* name, std::string const& value)
-        : m_name(name)
-    {
-        if (char const* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnvironment(ScopedEnvironment const&) = delete;
-    ScopedEnvironment& operator=(ScopedEnvironment const&) = delete;
-
-private:
-    char const* m_name;
-    std::optional<std::string> m_old;
-};
-
 // What a `busctl --address=ADDRESS ...` command prints (a client of the desktop's own kind).
 std::string busctl(std::string const& address, std::string const& arguments)
 {

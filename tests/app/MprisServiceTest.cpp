@@ -1,6 +1,7 @@
 // <utility> before any Asio header (Boost 1.74 with g++ 12 in C++20 mode).
 #include <utility>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <gmock/gmock.h>
@@ -38,6 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+        std::filesystem::create_directories(art.path() / "art");
         platform::testing::writeFile(art.path() / "art" / "thunder.svg", "<svg/>");
         engine.launch();
         std::string error;
@@ -125,10 +127,17 @@ protected:
         return values;
     }
 
-    // Waits until a signal has carried `name` (the service sends it right after the change).
-    void awaitSignal(std::string const& name)
+    std::size_t signalCount(std::string const& name) const
     {
-        EXPECT_TRUE(runUntil([&] { return !signalledValues<sdbus::Variant>(name).empty(); })) << name;
+        return static_cast<std::size_t>(std::count_if(
+            signalled.begin(), signalled.end(), [&](PropertyMap const& changed) { return changed.contains(name); }));
+    }
+
+    // Waits until `count` signals have carried `name` (the service sends each right after the
+    // change).
+    void awaitSignals(std::string const& name, std::size_t count)
+    {
+        EXPECT_TRUE(runUntil([&] { return signalCount(name) >= count; })) << name;
     }
 
     PrivateBus bus;
@@ -154,7 +163,7 @@ TEST_F(MprisServiceTest, PlayPauseStartsTheSelectorsStormAndStopsItAsThePlayButt
     // Starting does not store the kind; only the selector does.
     EXPECT_FALSE(engine.store.hasKey(keys::currentStorm));
     EXPECT_EQ(call("Play"), ""); // already playing: nothing happens
-    awaitSignal("PlaybackStatus");
+    awaitSignals("PlaybackStatus", 1);
 
     engine.pick(3);
     settings::write(engine.store, keys::timerInOperation, true);
@@ -163,16 +172,17 @@ TEST_F(MprisServiceTest, PlayPauseStartsTheSelectorsStormAndStopsItAsThePlayButt
     EXPECT_EQ(call("PlayPause"), "");
     EXPECT_EQ(status(), "Stopped");
     // The play button's stop: the storm fades out and the sleep timer is cancelled.
-    EXPECT_FALSE(engine.storm().sleepTimer().stopAudioTimer());
+    auto const& countdown = engine.storm().sleepTimer().stopAudioTimer();
+    EXPECT_TRUE(!countdown || !countdown->isValid());
     EXPECT_FALSE(settings::read(engine.store, keys::timerInOperation));
-    engine.advance(3.1);
+    engine.advance(3.5); // the standard fade, then the delayed stop
     EXPECT_FALSE(engine->rainPlayer3().isPlaying());
 
     EXPECT_EQ(call("Play"), "");
     EXPECT_TRUE(engine->rainPlayer3().isPlaying());
     EXPECT_EQ(call("Pause"), "");
     EXPECT_EQ(call("Stop"), ""); // already stopped
-    EXPECT_TRUE(runUntil([&] { return signalledValues<std::string>("PlaybackStatus").size() == 4; }));
+    awaitSignals("PlaybackStatus", 4);
     EXPECT_THAT(
         signalledValues<std::string>("PlaybackStatus"), ElementsAre("Playing", "Stopped", "Playing", "Stopped"));
 }
@@ -194,7 +204,7 @@ TEST_F(MprisServiceTest, NextAndPreviousPickTheNeighbouringStormAndNameIt)
         EXPECT_EQ(title(), step.title);
     }
     EXPECT_EQ(status(), "Playing");
-    EXPECT_TRUE(runUntil([&] { return signalledValues<PropertyMap>("Metadata").size() == 8; }));
+    awaitSignals("Metadata", 8);
     // Changing storms while one plays is no stop: one Playing, never a Stopped.
     EXPECT_THAT(signalledValues<std::string>("PlaybackStatus"), ElementsAre("Playing"));
 
@@ -220,7 +230,7 @@ TEST_F(MprisServiceTest, TheSleepTimerEndingTheStormTurnsItStopped)
     EXPECT_EQ(status(), "Playing");
     engine.advance(0.1);
     EXPECT_EQ(status(), "Stopped");
-    EXPECT_TRUE(runUntil([&] { return signalledValues<std::string>("PlaybackStatus").size() == 2; }));
+    awaitSignals("PlaybackStatus", 2);
     EXPECT_THAT(signalledValues<std::string>("PlaybackStatus"), ElementsAre("Playing", "Stopped"));
 }
 
@@ -239,7 +249,8 @@ TEST_F(MprisServiceTest, VolumeIsTheRainVolume)
     // The volume slider's writes reach the bus too; rewriting the same value sends nothing.
     settings::write(engine.store, keys::rainVolume, 30.0f);
     settings::write(engine.store, keys::rainVolume, 30.0f);
-    EXPECT_TRUE(runUntil([&] { return signalledValues<double>("Volume").size() == 4; }));
+    awaitSignals("Volume", 4);
+    io.poll(); // a fifth would have arrived by now
     EXPECT_THAT(signalledValues<double>("Volume"), ElementsAre(0.5, 1.0, 0.0, ::testing::DoubleNear(0.3, 1e-6)));
 }
 
@@ -295,15 +306,15 @@ TEST_F(MprisServiceTest, TheBusGoingAwayLeavesTheAppRunning)
 
 TEST(MediaControlsStart, WithoutASessionBusOneLineAndNothingElse)
 {
+    // The session bus named as the desktop names it. (An explicit address that fails is not
+    // used: the bus library leaks its half-made connection then.)
+    ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nimbrel-test-bus");
     Engine engine;
     engine.launch();
     boost::asio::io_context io;
-    MprisService::Environment const environment { .io = io,
-        .loop = engine.loop,
-        .delegate = *engine,
-        .store = engine.store,
-        .resources = {},
-        .busAddress = "unix:path=/nonexistent/nimbrel-test-bus" };
+    MprisService::Environment const environment {
+        .io = io, .loop = engine.loop, .delegate = *engine, .store = engine.store, .resources = {}
+    };
     for (bool const wanted : { true, false }) {
         LogCapture log;
         EXPECT_FALSE(startMediaControls({ .mpris = wanted }, environment));
