@@ -8,7 +8,7 @@ ARGS ?=
 
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps build run test test-unit test-page bench soundbank-report format clean install uninstall
+.PHONY: deps build run test test-unit test-page bench soundbank-report format format-check clean install uninstall
 
 deps:
 	@scripts/install-deps
@@ -25,13 +25,14 @@ run: build
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_WERROR=ON
 
-test: deps $(TEST_DIR)/CMakeCache.txt
-	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && SDL_AUDIODRIVER=dummy ctest --output-on-failure --timeout 900 -j $(JOBS)
+# Everything: the formatting, the C++ tests (CTest), then the page tests in a real browser.
+test: format-check test-unit
 	@if [ -f tests/e2e/package.json ]; then $(MAKE) --no-print-directory test-page; fi
 
-test-page:
-	cd tests/e2e && NIMBREL_BIN=$(CURDIR)/$(TEST_DIR)/bin/nimbrel node --test
+# The C++ tests only. (Each test gets SDL's dummy audio driver from CMake, tests/CMakeLists.txt.)
+test-unit: deps $(TEST_DIR)/CMakeCache.txt
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
 
 # The app, its resources and page, a launcher entry with its icon and a systemd user unit
 # (not enabled) under PREFIX; `make uninstall` removes exactly what this put.
@@ -41,8 +42,16 @@ install: build
 uninstall:
 	scripts/uninstall $(RELEASE_DIR)
 
+# Measurements go under the build directory, never into the source tree.
+test-page:
+	cd tests/e2e && NIMBREL_BIN=$(CURDIR)/$(TEST_DIR)/bin/nimbrel NIMBREL_RESULTS=$(CURDIR)/$(TEST_DIR)/page-test-results node --test
+
+# Each benchmark prints its figures and goals and fails when it misses one; every benchmark runs,
+# and the target fails if any failed.
 bench: build
-	@for b in $(RELEASE_DIR)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	@failed=""; for b in $(RELEASE_DIR)/bin/bench_*; do \
+	  [ -x "$$b" ] || continue; "$$b" || failed="$$failed $$(basename $$b)"; \
+	done; if [ -n "$$failed" ]; then echo "bench: missed goals in:$$failed"; exit 1; fi
 
 # A table of measurements and a spectrogram per recording of the generated bank.
 soundbank-report: build
@@ -50,6 +59,10 @@ soundbank-report: build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Fails, naming the places, when a C++ file is not as `make format` leaves it (CI runs it).
+format-check:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

@@ -83,6 +83,8 @@ public:
     platform::AudioPlayer player(PlayerSlot slot) const { return m_engine.bank()[slot]; }
 
     StormEngine& engine() { return m_engine; }
+    // The settings store the screens read and write (the app's standard store).
+    platform::SettingsStore& store() const { return m_store; }
 
 private:
     platform::SettingsStore& m_store;

@@ -1,6 +1,9 @@
+// The program's composition root: the app opens on the main screen.
+
 #include "app/CommandLine.h"
+#include "screens/main/ViewController.h"
 
 int main(int argc, char** argv)
 {
-    return nimbrel::runCommandLine(argc, argv);
+    return nimbrel::runCommandLine(argc, argv, [] { return std::make_shared<nimbrel::ViewController>(); });
 }

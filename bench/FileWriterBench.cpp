@@ -4,7 +4,14 @@
 // so both of its encoders work. The noise is about as hard to encode as heavy rain.
 //
 // Counter: realtime_factor = seconds of audio written per second of wall time.
+//
+// Goals: .flac and .wav at least 480x real time (an eight-hour render written in a minute);
+// .m4a at least 120x (eight hours in four minutes). The m4a figure is the FFmpeg AAC encoder's
+// limit on two cores (measured 168x; flac 584x, wav 4250x): the one-minute goal for an
+// eight-hour .m4a is not met, and this goal guards what there is against a regression.
 #include <benchmark/benchmark.h>
+
+#include "BenchGoals.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -76,4 +83,14 @@ void BM_WriteWav(benchmark::State& state)
 BENCHMARK(BM_WriteM4a)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WriteFlac)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WriteWav)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    using nimbrel::bench::Bound;
+    return nimbrel::bench::runBenchmarksWithGoals(argc, argv,
+        {
+            { "BM_WriteM4a", "realtime_factor", Bound::AtLeast, 120, "x real time" },
+            { "BM_WriteFlac", "realtime_factor", Bound::AtLeast, 480, "x real time" },
+            { "BM_WriteWav", "realtime_factor", Bound::AtLeast, 480, "x real time" },
+        });
+}

@@ -5,8 +5,13 @@
 // Counters (on CPU time): realtime_factor = seconds of audio rendered per second of CPU;
 // cpu_per_audio_second = CPU seconds per second of audio, i.e. the share of one core that playing
 // this load in real time takes (1m = 0.1 %).
+//
+// Goals (CPU per second of audio): six beds, a light storm, at most 10 ms (1 % of a core, the
+// app's playback budget); twelve beds and the clap, the heaviest storm, at most 20 ms. Measured
+// on the two-core development machine: 4.6 and 10.4 ms.
 #include <benchmark/benchmark.h>
 
+#include "BenchGoals.h"
 #include "BenchRecordings.h"
 #include "platform/audio/AudioPlayer.h"
 #include "platform/audio/AudioSystem.h"
@@ -68,4 +73,13 @@ void BM_SixLoops(benchmark::State& state)
 
 BENCHMARK(BM_TwelveLoopsAndAClap)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 BENCHMARK(BM_SixLoops)->Unit(benchmark::kMillisecond)->MinTime(5.0);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    using nimbrel::bench::Bound;
+    return nimbrel::bench::runBenchmarksWithGoals(argc, argv,
+        {
+            { "BM_SixLoops", "cpu_per_audio_second", Bound::AtMost, 10, "ms CPU per s of audio", 1000 },
+            { "BM_TwelveLoopsAndAClap", "cpu_per_audio_second", Bound::AtMost, 20, "ms CPU per s of audio", 1000 },
+        });
+}

@@ -34,7 +34,7 @@ install(CODE [[
 
 install(TARGETS nimbrel RUNTIME DESTINATION bin)
 install(DIRECTORY ${NIMBREL_RESOURCE_DIR}/ DESTINATION share/nimbrel/resources)
-install(DIRECTORY ${CMAKE_BINARY_DIR}/web/ DESTINATION share/nimbrel/web)
+install(DIRECTORY ${CMAKE_BINARY_DIR}/page/ DESTINATION share/nimbrel/page)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/nimbrel.desktop DESTINATION share/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/desktop/nimbrel.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/images/app-icon.svg DESTINATION share/icons/hicolor/scalable/apps RENAME nimbrel.svg)
 install(FILES ${CMAKE_BINARY_DIR}/desktop/nimbrel.service DESTINATION share/systemd/user)

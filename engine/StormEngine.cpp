@@ -42,9 +42,11 @@ void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
     m_pickingStorm = true;
     if (kind >= 1 && kind <= 4) {
         stopAll();
+        m_thunder.noteStormStarted(kind);
         m_presets.start(kind);
     } else if (kind == 5) {
         stopAll();
+        m_thunder.noteStormStarted(kind);
         m_custom.playCustomAudio();
     }
     m_pickingStorm = false;

@@ -69,7 +69,8 @@ void ThunderScheduler::checkThunderToPlay()
     ++i;
     if (i == windowTicks) {
         m_thunderTimer.invalidate();
-        startWindowForStorm(static_cast<int>(settings::read(m_store, settings::keys::currentStorm)));
+        auto const stored = static_cast<int>(settings::read(m_store, settings::keys::currentStorm));
+        startWindowForStorm(stored != 0 ? stored : m_lastStartedKind);
         return;
     }
     if (thisRandomNumberSet.contains(i) && !m_bank[PlayerSlot::thunderPlayer].isPlaying())

@@ -45,6 +45,9 @@ public:
     // 50; nothing for any other kind.
     void startWindowForStorm(int kind);
     static std::optional<int> clapsPerWindow(int stormKind);
+    // The kind the engine last started. A window renews for it while no kind is stored yet (a
+    // fresh install plays the selector's first kind before the user has picked one).
+    void noteStormStarted(int kind) { m_lastStartedKind = kind; }
     // Ends the running window, if any (a sounding clap sounds on).
     void cancel() { m_thunderTimer.invalidate(); }
 
@@ -68,6 +71,7 @@ private:
     SoundBank& m_bank;
     int i { 0 };
     std::set<int> thisRandomNumberSet;
+    int m_lastStartedKind { 0 };
     ObserverList<Clap const&> m_clapStarted;
     // Last: destroyed first, so no tick runs into a half-destroyed scheduler.
     platform::ScopedTimer m_thunderTimer;

@@ -12,11 +12,6 @@ extern "C" {
 
 namespace nimbrel::platform {
 
-void AudioEncoder::AudioFifoFreer::operator()(AVAudioFifo* fifo) const
-{
-    av_audio_fifo_free(fifo);
-}
-
 AudioEncoder::~AudioEncoder() = default;
 
 AudioResult<std::unique_ptr<AudioEncoder>> AudioEncoder::open(EncoderSettings const& settings, std::string target)

@@ -56,10 +56,7 @@ private:
     std::string m_target;
     CodecContext m_codec;
     Resampler m_resampler;
-    struct AudioFifoFreer {
-        void operator()(AVAudioFifo* fifo) const;
-    };
-    std::unique_ptr<AVAudioFifo, AudioFifoFreer> m_fifo;
+    AudioFifo m_fifo;
     Frame m_frame { av_frame_alloc() };
     Packet m_packet { av_packet_alloc() };
     std::int64_t m_nextPts { 0 };

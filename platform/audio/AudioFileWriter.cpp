@@ -49,15 +49,6 @@ std::optional<FileKind> kindFor(std::filesystem::path const& path)
     return std::nullopt;
 }
 
-struct OutputContextFreer {
-    void operator()(AVFormatContext* context) const
-    {
-        if (context->pb)
-            avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
-
 // The container: one audio stream written to the temporary file. Packets come with timestamps in
 // 1/48000 s, in stream order, from one thread at a time.
 class Muxer {
@@ -121,7 +112,7 @@ private:
     }
 
     std::filesystem::path m_path;
-    std::unique_ptr<AVFormatContext, OutputContextFreer> m_format;
+    FormatOutput m_format;
     AVStream* m_stream { nullptr };
 };
 

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -13,9 +14,18 @@ extern "C" {
 
 namespace nimbrel::platform {
 
-// Owning handles for the FFmpeg objects the decoder and the file writer use.
+// Owning handles for the FFmpeg objects the decoder, the file writer and the sound-bank tools use.
 struct FormatInputCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+// A muxer's context closes its file (when it opened one) before it goes.
+struct FormatOutputCloser {
+    void operator()(AVFormatContext* context) const
+    {
+        if (context->pb)
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
 };
 struct CodecContextFreer {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -29,12 +39,17 @@ struct PacketFreer {
 struct ResamplerFreer {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
+struct AudioFifoFreer {
+    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
 
 using FormatInput = std::unique_ptr<AVFormatContext, FormatInputCloser>;
+using FormatOutput = std::unique_ptr<AVFormatContext, FormatOutputCloser>;
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using Frame = std::unique_ptr<AVFrame, FrameFreer>;
 using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFreer>;
+using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoFreer>;
 
 inline std::string ffmpegError(int code)
 {

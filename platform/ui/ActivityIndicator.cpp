@@ -60,4 +60,24 @@ void ActivityIndicator::encodeProperties(nlohmann::json& properties) const
     properties["hidesWhenStopped"] = m_hidesWhenStopped;
 }
 
+Result<bool> ActivityIndicator::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "animating")
+        return decodeInto(value, decodeBool, [&](bool on) { on ? startAnimating() : stopAnimating(); });
+    if (key == "style") {
+        auto decode = [](nlohmann::json const& item) {
+            return decodeChoice<ActivityIndicatorStyle>(
+                item, { { "bars", ActivityIndicatorStyle::Bars }, { "spinner", ActivityIndicatorStyle::Spinner } });
+        };
+        return decodeInto(value, decode, [&](ActivityIndicatorStyle style) { setStyle(style); });
+    }
+    if (key == "tint")
+        return decodeInto(value, decodeColor, [&](auto color) { setTintColor(color); });
+    if (key == "size")
+        return decodeInto(value, decodeNumber, [&](double size) { setSize(size); });
+    if (key == "hidesWhenStopped")
+        return decodeInto(value, decodeBool, [&](bool hides) { setHidesWhenStopped(hides); });
+    return View::decodeProperty(key, value);
+}
+
 }

@@ -108,4 +108,69 @@ void Button::encodeProperties(nlohmann::json& properties) const
     properties["selected"] = m_selected;
 }
 
+static Result<std::map<ControlState, nlohmann::json>> decodeStateMap(nlohmann::json const& value)
+{
+    using MapResult = Result<std::map<ControlState, nlohmann::json>>;
+    if (!value.is_object())
+        return MapResult::failure("expected an object of states (normal, selected, disabled)");
+    std::map<ControlState, nlohmann::json> states;
+    for (auto const& [key, item] : value.items()) {
+        auto state = controlStateNamed(key);
+        if (!state)
+            return MapResult::failure("unknown button state '" + key + "'");
+        states[*state] = item;
+    }
+    return states;
+}
+
+Result<bool> Button::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "selected")
+        return decodeInto(value, decodeBool, [&](bool selected) { setSelected(selected); });
+    if (key == "title")
+        return decodeInto(value, decodeString, [&](std::string title) { setTitle(std::move(title)); });
+    if (key == "image")
+        return decodeInto(value, decodeString, [&](std::string image) { setImage(std::move(image)); });
+    if (key == "titleColor")
+        return decodeInto(value, decodeColor, [&](auto color) { setTitleColor(color); });
+    if (key == "font")
+        return decodeInto(value, decodeFont, [&](Font font) { setFont(std::move(font)); });
+    if (key == "titles" || key == "images" || key == "titleColors") {
+        auto states = decodeStateMap(value);
+        if (!states)
+            return Result<bool>::failure(states.error());
+        for (auto const& [state, item] : *states) {
+            if (key == "titleColors") {
+                auto color = decodeColor(item);
+                if (!color)
+                    return Result<bool>::failure(color.error());
+                setTitleColor(*color, state);
+                continue;
+            }
+            auto text = decodeString(item);
+            if (!text)
+                return Result<bool>::failure(text.error());
+            if (key == "titles")
+                setTitle(*text, state);
+            else
+                setImage(*text, state);
+        }
+        return true;
+    }
+    return Control::decodeProperty(key, value);
+}
+
+bool Button::takesUserEvent(UserEventKind kind) const
+{
+    return kind == UserEventKind::Tap || Control::takesUserEvent(kind);
+}
+
+Status Button::applyUserEvent(UserEvent const& event)
+{
+    auto status = Control::applyUserEvent(event);
+    if (status && event.kind == UserEventKind::Tap)
+        sendActions(ControlEvent::TouchUpInside);
+    return status;
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/PropertyCodec.h"
+
 namespace nimbrel::ui {
 
 std::string_view controlEventName(ControlEvent event)
@@ -63,6 +65,13 @@ void Control::encodeProperties(nlohmann::json& properties) const
 {
     View::encodeProperties(properties);
     properties["enabled"] = m_enabled;
+}
+
+Result<bool> Control::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "enabled")
+        return decodeInto(value, decodeBool, [&](bool enabled) { setEnabled(enabled); });
+    return View::decodeProperty(key, value);
 }
 
 }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/PropertyCodec.h"
+
 namespace nimbrel::ui {
 
 std::string_view contentModeName(ContentMode mode)
@@ -42,6 +44,21 @@ void ImageView::encodeProperties(nlohmann::json& properties) const
     View::encodeProperties(properties);
     properties["image"] = m_image.empty() ? nlohmann::json(nullptr) : nlohmann::json(m_image);
     properties["contentMode"] = contentModeName(m_contentMode);
+}
+
+Result<bool> ImageView::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "image")
+        return decodeInto(value, decodeString, [&](std::string image) { setImage(std::move(image)); });
+    if (key == "contentMode") {
+        auto decode = [](nlohmann::json const& item) {
+            return decodeChoice<ContentMode>(item,
+                { { "scaleToFill", ContentMode::ScaleToFill }, { "aspectFit", ContentMode::AspectFit },
+                    { "aspectFill", ContentMode::AspectFill }, { "center", ContentMode::Center } });
+        };
+        return decodeInto(value, decode, [&](ContentMode mode) { setContentMode(mode); });
+    }
+    return View::decodeProperty(key, value);
 }
 
 }

@@ -9,12 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/DatePicker.h"
-#include "platform/ui/SegmentedControl.h"
-#include "platform/ui/Slider.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/UiHub.h"
-#include "platform/ui/VolumeView.h"
+#include "platform/ui/UserEvent.h"
 
 namespace nimbrel::ui {
 
@@ -22,8 +19,6 @@ using nlohmann::json;
 
 namespace {
 
-// The latest date a page may pick: 2100-01-01T00:00:00Z.
-constexpr double latestDate = 4102444800.0;
 constexpr double largestViewport = 100000.0;
 
 enum class FieldKind { Integer, Number };
@@ -46,6 +41,26 @@ std::map<std::string_view, Schema> const& schemas()
     return table;
 }
 
+// The messages that are a user's event on a view: the kind the view is asked about, the field
+// holding its number (if any) and the refusal when the view's class does not take it.
+struct UserEventMessage {
+    UserEventKind kind;
+    std::string_view valueField;
+    std::string_view refusal;
+};
+
+std::map<std::string_view, UserEventMessage, std::less<>> const& userEvents()
+{
+    static std::map<std::string_view, UserEventMessage, std::less<>> const table {
+        { "tap", { UserEventKind::Tap, "", "does not take taps" } },
+        { "valueChanged", { UserEventKind::ValueChanged, "value", "has no value to change" } },
+        { "datePicked", { UserEventKind::DatePicked, "date", "does not pick dates" } },
+        { "trackingBegan", { UserEventKind::TrackingBegan, "", "is not dragged" } },
+        { "trackingEnded", { UserEventKind::TrackingEnded, "", "is not dragged" } },
+    };
+    return table;
+}
+
 struct Refusal {
     std::string code;
     std::string message;
@@ -56,12 +71,6 @@ std::string errorReply(Refusal const& refusal, json const& seq)
     return json {
         { "type", "error" }, { "code", refusal.code }, { "message", refusal.message }, { "seq", seq }
     }.dump();
-}
-
-bool isTrackable(View const& view)
-{
-    return dynamic_cast<Slider const*>(&view) || dynamic_cast<VolumeView const*>(&view)
-        || dynamic_cast<DatePicker const*>(&view);
 }
 
 // Whether the user can reach the view: it and every ancestor shown, not transparent, taking
@@ -157,7 +166,7 @@ InboundMessage::Outcome InboundMessage::apply(std::string_view text)
         return outcome;
     }
 
-    // Every other message is about a view on screen.
+    // Every other message is a user's event on a view on screen.
     auto const& idField = document["view"];
     std::shared_ptr<View> view;
     if (idField.is_number_unsigned()) {
@@ -168,76 +177,27 @@ InboundMessage::Outcome InboundMessage::apply(std::string_view text)
     if (!view)
         return refuse("unknownView", "no view " + idField.dump() + " on screen");
 
-    if (type == "trackingEnded") {
-        // Always accepted for a draggable view, even one hidden or disabled mid-drag.
-        if (!isTrackable(*view))
-            return refuse("notAllowed", describe(*view) + " is not dragged");
-        outcome.tracking = Tracking { view->id(), false };
-        outcome.changedSomething = true;
-        return outcome;
-    }
-
-    if (type == "tap") {
-        auto* button = dynamic_cast<Button*>(view.get());
-        if (!button && !view->hasTapRecognizers())
-            return refuse("notAllowed", describe(*view) + " does not take taps");
+    auto const& event = userEvents().at(type);
+    if (!view->takesUserEvent(event.kind))
+        return refuse("notAllowed", describe(*view) + " " + std::string(event.refusal));
+    // The end of a drag is always accepted, even when the view was hidden or disabled mid-drag.
+    if (event.kind != UserEventKind::TrackingEnded) {
         if (auto refusal = checkInteractive(*view))
             return refuse(refusal->code, refusal->message);
-        if (view->hasTapRecognizers())
-            view->recogniseTap();
-        if (button)
-            button->sendActions(ControlEvent::TouchUpInside);
-        outcome.changedSomething = true;
-        return outcome;
     }
-
-    if (type == "trackingBegan") {
-        if (!isTrackable(*view))
-            return refuse("notAllowed", describe(*view) + " is not dragged");
-        if (auto refusal = checkInteractive(*view))
-            return refuse(refusal->code, refusal->message);
-        outcome.tracking = Tracking { view->id(), true };
-        outcome.changedSomething = true;
-        return outcome;
+    UserEvent userEvent;
+    userEvent.kind = event.kind;
+    std::string valueText;
+    if (!event.valueField.empty()) {
+        auto const& value = document[std::string(event.valueField)];
+        userEvent.value = value.get<double>();
+        valueText = value.dump();
+        userEvent.valueText = valueText;
     }
-
-    if (type == "datePicked") {
-        auto* picker = dynamic_cast<DatePicker*>(view.get());
-        if (!picker)
-            return refuse("notAllowed", describe(*view) + " does not pick dates");
-        if (auto refusal = checkInteractive(*view))
-            return refuse(refusal->code, refusal->message);
-        double const date = document["date"].get<double>();
-        if (date < 0 || date > latestDate)
-            return refuse("outOfRange", "date " + document["date"].dump() + " outside 0 to 4102444800");
-        picker->setDate(date, ChangeSource::User);
-        outcome.changedSomething = true;
-        return outcome;
-    }
-
-    // valueChanged
-    double const value = document["value"].get<double>();
-    auto* slider = dynamic_cast<Slider*>(view.get());
-    auto* segmented = dynamic_cast<SegmentedControl*>(view.get());
-    auto* volume = dynamic_cast<VolumeView*>(view.get());
-    if (!slider && !segmented && !volume)
-        return refuse("notAllowed", describe(*view) + " has no value to change");
-    if (auto refusal = checkInteractive(*view))
-        return refuse(refusal->code, refusal->message);
-    if (slider) {
-        if (value < slider->minimumValue() || value > slider->maximumValue())
-            return refuse("outOfRange", "value " + document["value"].dump() + " outside the slider's range");
-        slider->setValue(value, ChangeSource::User);
-    } else if (segmented) {
-        auto const count = static_cast<double>(segmented->numberOfItems());
-        if (value != std::floor(value) || value < 0 || value >= count)
-            return refuse("outOfRange", "no item " + document["value"].dump() + " in " + describe(*view));
-        segmented->setSelectedIndex(static_cast<int>(value), ChangeSource::User);
-    } else {
-        if (value < 0 || value > 1)
-            return refuse("outOfRange", "volume " + document["value"].dump() + " outside 0 to 1");
-        volume->userSetVolume(value);
-    }
+    if (auto applied = view->applyUserEvent(userEvent); !applied)
+        return refuse("outOfRange", applied.error());
+    if (isTrackingEvent(event.kind))
+        outcome.tracking = Tracking { view->id(), event.kind == UserEventKind::TrackingBegan };
     outcome.changedSomething = true;
     return outcome;
 }

@@ -56,4 +56,25 @@ void Label::encodeProperties(nlohmann::json& properties) const
     properties["lines"] = m_lines;
 }
 
+Result<bool> Label::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "text")
+        return decodeInto(value, decodeString, [&](std::string text) { setText(std::move(text)); });
+    if (key == "font")
+        return decodeInto(value, decodeFont, [&](Font font) { setFont(std::move(font)); });
+    if (key == "textColor")
+        return decodeInto(value, decodeColor, [&](auto color) { setTextColor(color); });
+    if (key == "lines")
+        return decodeInto(value, decodeInteger, [&](int lines) { setNumberOfLines(lines); });
+    if (key == "alignment") {
+        auto decode = [](nlohmann::json const& item) {
+            return decodeChoice<TextAlignment>(item,
+                { { "left", TextAlignment::Left }, { "center", TextAlignment::Center },
+                    { "right", TextAlignment::Right } });
+        };
+        return decodeInto(value, decode, [&](TextAlignment alignment) { setAlignment(alignment); });
+    }
+    return View::decodeProperty(key, value);
+}
+
 }

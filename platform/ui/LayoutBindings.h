@@ -48,7 +48,13 @@ public:
     {
         m_actions[std::move(name)] = ActionSlot {
             T::typeName,
-            [](View const& sender) { return dynamic_cast<T const*>(&sender) != nullptr; },
+            [](View const& sender) {
+                // Every sender is a View (and a cast to it would compare a reference with null).
+                if constexpr (std::is_same_v<T, View>)
+                    return true;
+                else
+                    return dynamic_cast<T const*>(&sender) != nullptr;
+            },
             [handler = std::move(handler)](View& sender) { handler(static_cast<T&>(sender)); },
         };
     }

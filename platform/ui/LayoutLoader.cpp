@@ -8,7 +8,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/LayoutBindings.h"
-#include "platform/ui/LayoutProperties.h"
+#include "platform/ui/ViewClasses.h"
 #include "platform/ui/View.h"
 
 namespace nimbrel::ui {
@@ -129,7 +129,7 @@ private:
                 view->setName(value.get<std::string>());
                 continue;
             }
-            auto applied = applyLayoutProperty(*view, key, value);
+            auto applied = view->decodeProperty(key, value);
             if (!applied)
                 return failure<std::shared_ptr<View>>(label, "'" + key + "': " + applied.error());
             if (!*applied)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/HexDigit.h"
+
 namespace nimbrel::ui {
 
 using nlohmann::json;
@@ -108,17 +110,6 @@ Result<Rect> decodeRect(json const& value)
     return Rect { n[0], n[1], n[2], n[3] };
 }
 
-static int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 Result<std::optional<Color>> decodeColor(json const& value)
 {
     using ColorResult = Result<std::optional<Color>>;
@@ -130,8 +121,8 @@ Result<std::optional<Color>> decodeColor(json const& value)
             return ColorResult::failure("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
         double components[4] = { 0, 0, 0, 1 };
         for (std::size_t i = 0; i * 2 + 1 < text.size(); ++i) {
-            int const high = hexDigit(text[1 + i * 2]);
-            int const low = hexDigit(text[2 + i * 2]);
+            int const high = platform::hexDigitValue(text[1 + i * 2]);
+            int const low = platform::hexDigitValue(text[2 + i * 2]);
             if (high < 0 || low < 0)
                 return ColorResult::failure("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
             components[i] = (high * 16 + low) / 255.0;

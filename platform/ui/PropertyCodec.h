@@ -1,7 +1,10 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,5 +36,29 @@ Result<std::optional<Color>> decodeColor(nlohmann::json const& value);
 Result<Transform> decodeTransform(nlohmann::json const& value);
 // {"family": "...", "size": n}; family may be omitted or null.
 Result<Font> decodeFont(nlohmann::json const& value);
+
+// One of a fixed set of names: {"left", TextAlignment::Left}, ...
+template <typename Enum>
+Result<Enum> decodeChoice(nlohmann::json const& value, std::initializer_list<std::pair<std::string_view, Enum>> choices)
+{
+    std::string expected;
+    for (auto const& [name, choice] : choices) {
+        if (value.is_string() && value.get_ref<std::string const&>() == name)
+            return choice;
+        expected += (expected.empty() ? "" : ", ") + std::string("\"") + std::string(name) + "\"";
+    }
+    return Result<Enum>::failure("expected one of " + expected);
+}
+
+// The shape of every View::decodeProperty branch: decode the value with `decode` and hand it to
+// `set`; true (the key was known and set), or the decoder's failure.
+template <typename Decode, typename Set> Result<bool> decodeInto(nlohmann::json const& value, Decode decode, Set set)
+{
+    auto decoded = decode(value);
+    if (!decoded)
+        return Result<bool>::failure(decoded.error());
+    set(std::move(*decoded));
+    return true;
+}
 
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/SegmentedControl.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
@@ -68,6 +70,47 @@ void SegmentedControl::encodeProperties(nlohmann::json& properties) const
     properties["selectedIndex"] = m_selectedIndex;
     properties["tint"] = encodeColor(m_tint);
     properties["textColor"] = encodeColor(m_textColor);
+}
+
+Result<bool> SegmentedControl::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "itemValues")
+        return decodeInto(value, decodeStrings, [&](auto values) { setItemValues(std::move(values)); });
+    if (key == "itemLabels")
+        return decodeInto(value, decodeStrings, [&](auto labels) { setItemLabels(std::move(labels)); });
+    if (key == "labelFont")
+        return decodeInto(value, decodeFont, [&](Font font) { setLabelFont(std::move(font)); });
+    if (key == "tint")
+        return decodeInto(value, decodeColor, [&](auto color) { setTintColor(color); });
+    if (key == "textColor")
+        return decodeInto(value, decodeColor, [&](auto color) { setTextColor(color); });
+    if (key == "selectedIndex") {
+        auto index = decodeInteger(value);
+        if (!index)
+            return Result<bool>::failure(index.error());
+        if (*index < 0 || *index >= static_cast<int>(numberOfItems()))
+            return Result<bool>::failure("selectedIndex outside the items");
+        setSelectedIndex(*index);
+        return true;
+    }
+    return Control::decodeProperty(key, value);
+}
+
+bool SegmentedControl::takesUserEvent(UserEventKind kind) const
+{
+    return kind == UserEventKind::ValueChanged || Control::takesUserEvent(kind);
+}
+
+Status SegmentedControl::applyUserEvent(UserEvent const& event)
+{
+    if (event.kind != UserEventKind::ValueChanged)
+        return Control::applyUserEvent(event);
+    auto const count = static_cast<double>(numberOfItems());
+    if (event.value != std::floor(event.value) || event.value < 0 || event.value >= count)
+        return Status::failure(
+            "no item " + std::string(event.valueText) + " in " + std::string(className()) + " " + std::to_string(id()));
+    setSelectedIndex(static_cast<int>(event.value), ChangeSource::User);
+    return Done {};
 }
 
 }

@@ -39,4 +39,33 @@ void Slider::encodeProperties(nlohmann::json& properties) const
     properties["tint"] = encodeColor(m_tint);
 }
 
+Result<bool> Slider::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "value")
+        return decodeInto(value, decodeNumber, [&](double number) { setValue(number); });
+    if (key == "minimum")
+        return decodeInto(
+            value, decodeNumber, [&](double minimum) { setRange(minimum, std::max(minimum, m_maximum)); });
+    if (key == "maximum")
+        return decodeInto(value, decodeNumber, [&](double maximum) { setRange(m_minimum, maximum); });
+    if (key == "tint")
+        return decodeInto(value, decodeColor, [&](auto color) { setTintColor(color); });
+    return Control::decodeProperty(key, value);
+}
+
+bool Slider::takesUserEvent(UserEventKind kind) const
+{
+    return kind == UserEventKind::ValueChanged || isTrackingEvent(kind) || Control::takesUserEvent(kind);
+}
+
+Status Slider::applyUserEvent(UserEvent const& event)
+{
+    if (event.kind != UserEventKind::ValueChanged)
+        return Control::applyUserEvent(event);
+    if (event.value < m_minimum || event.value > m_maximum)
+        return Status::failure("value " + std::string(event.valueText) + " outside the slider's range");
+    setValue(event.value, ChangeSource::User);
+    return Done {};
+}
+
 }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/PropertyCodec.h"
+
 namespace nimbrel::ui {
 
 void VideoView::setFile(std::string path)
@@ -50,6 +52,27 @@ void VideoView::encodeProperties(nlohmann::json& properties) const
     properties["playing"] = m_playing;
     properties["loops"] = m_loops;
     properties["muted"] = m_muted;
+}
+
+Result<bool> VideoView::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "file")
+        return decodeInto(value, decodeString, [&](std::string file) { setFile(std::move(file)); });
+    if (key == "gravity") {
+        auto decode = [](nlohmann::json const& item) {
+            return decodeChoice<VideoGravity>(item,
+                { { "aspectFill", VideoGravity::AspectFill }, { "aspectFit", VideoGravity::AspectFit },
+                    { "resize", VideoGravity::Resize } });
+        };
+        return decodeInto(value, decode, [&](VideoGravity gravity) { setGravity(gravity); });
+    }
+    if (key == "playing")
+        return decodeInto(value, decodeBool, [&](bool playing) { playing ? play() : pause(); });
+    if (key == "loops")
+        return decodeInto(value, decodeBool, [&](bool loops) { setLoops(loops); });
+    if (key == "muted")
+        return decodeInto(value, decodeBool, [&](bool muted) { setMuted(muted); });
+    return View::decodeProperty(key, value);
 }
 
 }

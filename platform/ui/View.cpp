@@ -529,4 +529,43 @@ void View::encodeProperties(json& properties) const
     }
 }
 
+Result<bool> View::decodeProperty(std::string_view key, json const& value)
+{
+    if (key == "frame")
+        return decodeInto(value, decodeRect, [&](Rect rect) { setFrame(rect); });
+    if (key == "hidden")
+        return decodeInto(value, decodeBool, [&](bool hidden) { setHidden(hidden); });
+    if (key == "alpha")
+        return decodeInto(value, decodeNumber, [&](double alpha) { setAlpha(alpha); });
+    if (key == "backgroundColor")
+        return decodeInto(value, decodeColor, [&](auto color) { setBackgroundColor(color); });
+    if (key == "transform")
+        return decodeInto(value, decodeTransform, [&](Transform transform) { setTransform(transform); });
+    if (key == "cornerRadius")
+        return decodeInto(value, decodeNumber, [&](double radius) { setCornerRadius(radius); });
+    if (key == "borderWidth")
+        return decodeInto(value, decodeNumber, [&](double width) { setBorderWidth(width); });
+    if (key == "borderColor")
+        return decodeInto(value, decodeColor, [&](auto color) { setBorderColor(color); });
+    if (key == "clipsToBounds")
+        return decodeInto(value, decodeBool, [&](bool clips) { setClipsToBounds(clips); });
+    if (key == "tag")
+        return decodeInto(value, decodeInteger, [&](int tag) { setTag(tag); });
+    if (key == "userInteraction")
+        return decodeInto(value, decodeBool, [&](bool enabled) { setUserInteractionEnabled(enabled); });
+    return false;
+}
+
+bool View::takesUserEvent(UserEventKind kind) const
+{
+    return kind == UserEventKind::Tap && hasTapRecognizers();
+}
+
+Status View::applyUserEvent(UserEvent const& event)
+{
+    if (event.kind == UserEventKind::Tap && hasTapRecognizers())
+        recogniseTap();
+    return Done {};
+}
+
 }

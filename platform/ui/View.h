@@ -15,6 +15,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/LayerAnimation.h"
+#include "platform/ui/Result.h"
+#include "platform/ui/UserEvent.h"
 #include "platform/ui/ViewAnimation.h"
 
 namespace nimbrel::ui {
@@ -137,8 +139,19 @@ public:
     std::optional<Motion> const& motion() const { return m_motion; }
     void setMotion(std::optional<Motion> motion);
 
-    // The protocol's property set of this view (PROTOCOL.md); subclasses add theirs.
+    // A class speaks the protocol through these three (PROTOCOL.md "Properties" and "Inbound
+    // messages"); each subclass handles its own part and hands the rest to its base class.
+    //
+    // Its property set, as the pages receive it.
     virtual void encodeProperties(nlohmann::json& properties) const;
+    // Sets one property from a layout file: true when set, false when the key is no property of
+    // this class, a failure saying what was wrong with the value otherwise.
+    virtual Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value);
+    // Whether this class takes the kind of user event at all (a View takes taps when it has a
+    // tap recogniser), and applying one that passed every other check. A failure is a value out
+    // of the view's range, in words; nothing has changed then.
+    virtual bool takesUserEvent(UserEventKind kind) const;
+    virtual Status applyUserEvent(UserEvent const& event);
     // The change generation of this view's last change: the hub re-encodes only views whose stamp
     // moved since it last sent them (and views that show application state, which it always does).
     std::uint64_t changeStamp() const { return m_changeStamp; }

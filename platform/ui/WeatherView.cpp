@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/PropertyCodec.h"
+
 namespace nimbrel::ui {
 
 WeatherView::WeatherView(Rect frame)
@@ -21,6 +23,18 @@ void WeatherView::encodeProperties(nlohmann::json& properties) const
     View::encodeProperties(properties);
     properties["animation"] = m_animation == WeatherAnimation::RainWithLightning ? nlohmann::json("rainWithLightning")
                                                                                  : nlohmann::json(nullptr);
+}
+
+Result<bool> WeatherView::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "animation") {
+        auto decode = [](nlohmann::json const& item) {
+            return decodeChoice<WeatherAnimation>(
+                item, { { "rainWithLightning", WeatherAnimation::RainWithLightning } });
+        };
+        return decodeInto(value, decode, [&](WeatherAnimation animation) { setAnimation(animation); });
+    }
+    return View::decodeProperty(key, value);
 }
 
 }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/PropertyCodec.h"
+
 namespace nimbrel::ui {
 
 void WebView::loadRequest(std::string url)
@@ -30,6 +32,17 @@ void WebView::encodeProperties(nlohmann::json& properties) const
     properties["loadCount"] = m_loadCount;
     properties["opaque"] = m_opaque;
     properties["scrollEnabled"] = m_scrollEnabled;
+}
+
+Result<bool> WebView::decodeProperty(std::string_view key, nlohmann::json const& value)
+{
+    if (key == "url")
+        return decodeInto(value, decodeString, [&](std::string url) { loadRequest(std::move(url)); });
+    if (key == "opaque")
+        return decodeInto(value, decodeBool, [&](bool opaque) { setOpaque(opaque); });
+    if (key == "scrollEnabled")
+        return decodeInto(value, decodeBool, [&](bool enabled) { setScrollEnabled(enabled); });
+    return View::decodeProperty(key, value);
 }
 
 }

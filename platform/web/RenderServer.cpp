@@ -416,7 +416,7 @@ std::filesystem::path findPageAssets(std::filesystem::path const& executableDire
 {
     std::error_code error;
     for (auto const& candidate :
-        { executableDirectory / ".." / "web", executableDirectory / ".." / "share" / "nimbrel" / "web" }) {
+        { executableDirectory / ".." / "page", executableDirectory / ".." / "share" / "nimbrel" / "page" }) {
         if (std::filesystem::is_regular_file(candidate / "index.html", error))
             return candidate.lexically_normal();
     }

@@ -61,8 +61,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// Where the page's files are: `web/` beside the resources in the build tree (the build copies
-// platform/web/web there) or share/nimbrel/web in an installed tree, found from the
+// Where the page's files are: `page/` beside the resources in the build tree (the build copies
+// platform/web/page there) or share/nimbrel/page in an installed tree, found from the
 // executable's own directory.
 std::filesystem::path findPageAssets(std::filesystem::path const& executableDirectory);
 

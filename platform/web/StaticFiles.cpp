@@ -1,5 +1,6 @@
 #include "platform/web/StaticFiles.h"
 
+#include "platform/HexDigit.h"
 #include "platform/web/MimeTypes.h"
 
 #include <system_error>
@@ -9,17 +10,6 @@ namespace nimbrel::web {
 namespace fs = std::filesystem;
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The canonical form of a root, or the path as given when it does not exist (nothing inside a
 // missing root can resolve anyway).
@@ -53,8 +43,8 @@ std::optional<std::string> decodePathSegment(std::string_view segment)
         if (c == '%') {
             if (i + 2 >= segment.size())
                 return std::nullopt;
-            int const high = hexValue(segment[i + 1]);
-            int const low = hexValue(segment[i + 2]);
+            int const high = platform::hexDigitValue(segment[i + 1]);
+            int const low = platform::hexDigitValue(segment[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             c = static_cast<char>(high * 16 + low);

@@ -67,7 +67,7 @@ TEST(AppDelegateTest, InterruptionsLogTwoLinesAndChangeNothing)
     e->onAudioSessionEvent({ "SomeOtherNotification", 1 });
     e->onAudioSessionEvent({ std::string(AppDelegate::interruptionNotificationName), std::nullopt });
     std::vector<std::string> interruptionLines;
-    for (auto const& line : log.lines)
+    for (auto const& line : log.lines())
         if (line.starts_with("Interruption"))
             interruptionLines.push_back(line);
     EXPECT_EQ(interruptionLines,

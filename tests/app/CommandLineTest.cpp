@@ -4,7 +4,9 @@
 #include <optional>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <poll.h>
 #include <gmock/gmock.h>
 #include <string>
 #include <sys/wait.h>
@@ -58,11 +60,19 @@ public:
     Nimbrel(Nimbrel const&) = delete;
     Nimbrel& operator=(Nimbrel const&) = delete;
 
-    // Reads until the output contains `text` (true) or ends (false). Blocks on the pipe only.
-    bool waitForOutput(std::string_view text)
+    // Reads until the output contains `text` (true), or ends or stays silent past the deadline
+    // (false): a child that hangs fails the test instead of holding it for ever. The deadline is
+    // a guard for a loaded machine, not a measurement.
+    bool waitForOutput(std::string_view text, std::chrono::seconds timeout = std::chrono::seconds(60))
     {
+        auto const deadline = std::chrono::steady_clock::now() + timeout;
         while (m_text.find(text) == std::string::npos) {
-            if (!readSome())
+            auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready { m_output, POLLIN, 0 };
+            int const polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled <= 0 || !readSome())
                 return false;
         }
         return true;

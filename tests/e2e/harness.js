@@ -11,12 +11,12 @@ import { chromium } from 'playwright-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repository = path.resolve(here, '..', '..');
 export const gallery = path.join(here, 'gallery.json');
-export const resultsDir = path.join(here, 'test-results');
-fs.mkdirSync(resultsDir, { recursive: true });
-
 export const nimbrelBinary = process.env.NIMBREL_BIN ?? path.join(repository, 'build', 'test', 'bin', 'nimbrel');
 // The app with the gallery as its first screen, built beside it.
 const galleryBinary = process.env.NIMBREL_GALLERY_BIN ?? path.join(path.dirname(nimbrelBinary), 'nimbrel-gallery');
+// Screenshots and measurements go beside the build being tested, never into the source tree.
+export const resultsDir = process.env.NIMBREL_RESULTS ?? path.join(path.dirname(nimbrelBinary), '..', 'page-test-results');
+fs.mkdirSync(resultsDir, { recursive: true });
 const browserPath = process.env.NIMBREL_CHROMIUM ?? '/usr/bin/chromium';
 
 // Runs the app with the gallery (or, with layout null, the app's own screens); resolves once it

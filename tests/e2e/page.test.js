@@ -145,66 +145,117 @@ describe('the page on the gallery', () => {
     await page.close();
   });
 
-  test('pop-over animation: frame times and the size of commits (measured)', async () => {
+  // The gallery's pop-over, as the main screen's will be: the panel waits 0.1 s at scale 0.01,
+  // then springs to 1 over 0.2 s (damping 0.5, velocity 1.5). What the page draws on each of its
+  // frames must follow the app's animation at the app's clock: the app's timing from the commit
+  // that starts it, the app's spring from the C++ samples.
+  test('pop-over: the page draws the app\'s animation at the app\'s times', async () => {
     const commits = [];
-    const animationCommits = []; // those that start or end the panel's animation
+    const starts = []; // the commits that start the panel's animation, parsed
     const page = await openPage(browser.context, app.address, (opening) => {
       opening.on('websocket', (socket) => socket.on('framereceived', ({ payload }) => {
         if (typeof payload !== 'string') return;
         const message = JSON.parse(payload);
         if (message.type !== 'commit') return;
         commits.push(Buffer.byteLength(payload));
-        if (payload.includes('"@transform"')) animationCommits.push(Buffer.byteLength(payload));
+        for (const change of message.changed) {
+          const animation = change.props.animations?.['@transform'];
+          if (animation && animation.to?.[0] === 1) starts.push({ time: message.time, animation, bytes: Buffer.byteLength(payload) });
+        }
       }));
     });
+    const spring = samples.springs.find((s) => s.damping === 0.5 && s.duration === 0.2 && s.velocity === 1.5);
+    assert.ok(spring, 'curve-samples.json has the pop-over spring');
+    const appProgress = (elapsed) => {
+      const list = spring.samples;
+      if (elapsed <= 0) return 0;
+      if (elapsed >= list[list.length - 1][0]) return 1;
+      const i = list.findIndex(([t]) => t > elapsed);
+      const [t0, p0] = list[i - 1];
+      const [t1, p1] = list[i];
+      return p0 + ((p1 - p0) * (elapsed - t0)) / (t1 - t0);
+    };
+
     const intervals = [];
     const work = [];
+    let framesInFlight = 0;
     for (let round = 0; round < 6; ++round) {
       await page.evaluate(() => { window.nimbrel.screen.frameIntervals.length = 0; window.nimbrel.screen.frameWork.length = 0; });
-      // Watch the panel's animations on the page's own frames: the app removes them once over.
+      // On every page frame (after the screen has drawn it), the app time and the panel's drawn
+      // scale, until the app's animation is over.
       await page.evaluate(() => {
-        const watch = { end: null, done: false };
+        const watch = { end: null, done: false, frames: [] };
         window.popWatch = watch;
         const step = () => {
           const element = document.querySelector('[data-name="popPanel"]');
           const panel = window.nimbrel.screen.views.get(Number(element.dataset.id));
+          const t = window.nimbrel.clock.now();
+          const match = /scale\(([-\d.e]+)/.exec(element.style.transform);
+          if (!element.closest('.hidden')) watch.frames.push([t, match ? Number(match[1]) : 1]);
           for (const animation of Object.values(panel?.props.animations ?? {})) {
             watch.end = Math.max(watch.end ?? 0, animation.begin + animation.duration);
           }
-          if (watch.end !== null && window.nimbrel.clock.now() > watch.end + 0.05) watch.done = true;
+          if (watch.end !== null && t > watch.end + 0.05) watch.done = true;
           else requestAnimationFrame(step);
         };
         requestAnimationFrame(step);
       });
+      const before = starts.length;
       await view(page, 'popButton').click();
       await page.waitForFunction(() => window.popWatch.done);
       const frames = await page.evaluate(() => ({
+        drawn: window.popWatch.frames,
         intervals: [...window.nimbrel.screen.frameIntervals],
         work: [...window.nimbrel.screen.frameWork],
       }));
       intervals.push(...frames.intervals);
       work.push(...frames.work);
+
+      // The app's timing, as it sent it: 0.1 s after the turn that handled the tap, for 0.2 s.
+      assert.equal(starts.length, before + 1, 'one commit starts the panel\'s animation');
+      const { time, animation } = starts[starts.length - 1];
+      assert.equal(animation.curve.type, 'spring');
+      assert.ok(Math.abs(animation.begin - time - 0.1) < 1e-9, `begins ${animation.begin - time} s after its commit`);
+      assert.equal(animation.duration, 0.2);
+
+      // What the page drew, frame by frame, against the app's spring at the same app time. Frames
+      // within 2 ms of the start or end are left out: the watcher reads the clock a moment after
+      // the screen drew.
+      const begin = animation.begin;
+      const end = begin + animation.duration;
+      for (const [t, scale] of frames.drawn) {
+        if (Math.abs(t - begin) < 0.002 || Math.abs(t - end) < 0.002) continue;
+        const expected = 0.01 + 0.99 * appProgress(t - begin);
+        const tolerance = t < begin || t > end ? 1e-6 : 0.06;
+        assert.ok(Math.abs(scale - expected) <= tolerance,
+          `round ${round}: at ${(t - begin).toFixed(4)} s into the animation the page drew ${scale}, the app's value is ${expected.toFixed(4)}`);
+        if (t > begin && t < end) ++framesInFlight;
+      }
+      assert.ok(frames.drawn.some(([t]) => t > end), 'the page drew the panel after the animation');
+
       await view(page, 'closePopButton').click();
       await page.waitForFunction(() =>
         document.querySelector('[data-name="popPanel"]')?.closest('.hidden') !== null ||
         Number(getComputedStyle(document.querySelector('[data-name="popPanel"]')).opacity) < 0.01);
     }
+    assert.ok(framesInFlight >= 6, `the page drew ${framesInFlight} frames while the panel moved`);
+
+    // Figures for the record (the page's frame rate depends on the machine: nothing asserted).
     const p95 = (list) => [...list].sort((a, b) => a - b)[Math.min(list.length - 1, Math.floor(list.length * 0.95))];
     const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
     const measurement = {
       frames: intervals.length,
+      framesWhileMoving: framesInFlight,
       frameIntervalP95Ms: Number(p95(intervals).toFixed(2)),
       frameIntervalMedianMs: Number(median(intervals).toFixed(2)),
       pageWorkP95Ms: Number(p95(work).toFixed(3)),
       commits: commits.length,
       commitMedianBytes: median(commits),
       commitMaxBytes: Math.max(...commits),
-      popoverCommitBytes: animationCommits,
+      popoverCommitBytes: starts.map((start) => start.bytes),
     };
     fs.writeFileSync(path.join(resultsDir, 'measurements.json'), JSON.stringify(measurement, null, 2));
     console.log('pop-over measurement:', JSON.stringify(measurement));
-    assert.ok(intervals.length > 20);
-    assert.ok(commits.length > 0);
     await page.close();
   });
 });

@@ -105,11 +105,6 @@ fs::path makeBank()
     return publish(building, dir);
 }
 
-void captureLine(std::string_view line, void* context)
-{
-    static_cast<LogCapture*>(context)->lines.emplace_back(line);
-}
-
 }
 
 fs::path const& FixtureBank::directory()
@@ -137,20 +132,6 @@ fs::path fixtureBankWithout(std::vector<std::string> const& missing)
         if (std::find(missing.begin(), missing.end(), entry.path().filename().string()) == missing.end())
             fs::copy_file(entry.path(), building / entry.path().filename(), fs::copy_options::overwrite_existing);
     return publish(building, dir);
-}
-
-LogCapture::LogCapture()
-{
-    platform::setLogSink(captureLine, this);
-}
-LogCapture::~LogCapture()
-{
-    platform::setLogSink(nullptr, nullptr);
-}
-
-int LogCapture::count(std::string const& line) const
-{
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 Engine::Engine(fs::path resources, std::uint64_t seed, platform::SettingsStore* externalStore)

@@ -11,6 +11,7 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/store/SettingsStore.h"
+#include "support/LogCapture.h"
 
 namespace nimbrel::testing {
 
@@ -30,14 +31,7 @@ struct FixtureBank {
 // A copy of the fixture bank without some files (for missing-recording cases).
 std::filesystem::path fixtureBankWithout(std::vector<std::string> const& missing);
 
-// Captures log lines while alive.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    std::vector<std::string> lines;
-    int count(std::string const& line) const;
-};
+using support::LogCapture;
 
 // The engine on a manual clock, a seeded random source and an in-memory store, with players
 // made by the real audio system (manual output: nothing renders unless asked).

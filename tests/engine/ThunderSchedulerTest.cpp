@@ -90,6 +90,25 @@ TEST_F(ThunderSchedulerTest, WindowsRenewAtTick300ForKinds1To3Only)
     }
 }
 
+TEST(ThunderSchedulerRenewalTest, WithNoStoredKindTheWindowRenewsForTheKindLastStarted)
+{
+    // A fresh install: the play button starts the selector's Summer without storing a kind. The
+    // thunder must not end after five minutes; the store stays untouched.
+    for (int kind : { 1, 3, 4 }) {
+        Engine e;
+        e.launch();
+        e->playPresetStorm(kind, 5);
+        e.advanceTo(300);
+        auto const& thunder = e.storm().thunder();
+        bool const renewed = thunder.thunderTimer() && thunder.thunderTimer()->isValid();
+        EXPECT_EQ(renewed, kind != 4) << kind; // Rolling has no thunder
+        if (renewed) {
+            EXPECT_EQ(thunder.clapTicks().size(), static_cast<std::size_t>(*ThunderScheduler::clapsPerWindow(kind)));
+        }
+        EXPECT_FALSE(e.store.hasKey(keys::currentStorm));
+    }
+}
+
 TEST_F(ThunderSchedulerTest, AnEmptyWindowTicksThroughAndRenews)
 {
     engine.store.setInteger(1, keys::currentStorm);

@@ -72,7 +72,7 @@ TEST(VolumeObservationTest, LaunchStoresTheFirstRunVolumeWithoutNotifying)
         Engine e(FixtureBank::directory(), 1, &store);
         e.launch();
         EXPECT_FLOAT_EQ(settings::read(store, keys::rainVolume), stored > 0 ? 45.0f : 90.0f);
-        for (auto const& line : log.lines)
+        for (auto const& line : log.lines())
             EXPECT_FALSE(line.starts_with("volume = ")) << line;
         // Never played, never levelled: every player still has the default 1.0.
         EXPECT_FLOAT_EQ(e->rainPlayer1().volume(), 1.0f);

@@ -16,7 +16,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 entry="$prefix/share/applications/nimbrel.desktop"
 unit="$prefix/share/systemd/user/nimbrel.service"
 for file in "$prefix/bin/nimbrel" "$entry" "$unit" "$prefix/share/icons/hicolor/scalable/apps/nimbrel.svg" \
-  "$prefix/share/nimbrel/web/index.html" "$prefix/share/nimbrel/resources/art/thunder.svg"; do
+  "$prefix/share/nimbrel/page/index.html" "$prefix/share/nimbrel/resources/art/thunder.svg"; do
   [ -e "$file" ] || fail "not installed: $file"
 done
 

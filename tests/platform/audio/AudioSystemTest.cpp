@@ -7,23 +7,13 @@
 #include <vector>
 
 #include "AudioFixtures.h"
-#include "platform/log/Log.h"
+#include "support/LogCapture.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 
 using namespace nimbrel::platform;
 
 namespace {
-
-struct CapturedLog {
-    std::vector<std::string> lines;
-    CapturedLog()
-    {
-        setLogSink(
-            [](std::string_view line, void* self) { static_cast<CapturedLog*>(self)->lines.emplace_back(line); }, this);
-    }
-    ~CapturedLog() { setLogSink(nullptr, nullptr); }
-};
 
 struct DriverOverride {
     std::string saved;
@@ -49,14 +39,14 @@ struct DriverOverride {
 TEST(AudioSystem, WithoutADeviceItLogsOneLineAndUsesTheNullOutput)
 {
     DriverOverride driver("no-such-driver");
-    CapturedLog captured;
+    nimbrel::support::LogCapture captured;
     ManualClock clock;
     RunLoop loop(clock);
     AudioSystem system(loop, AudioOutputChoice::device());
     EXPECT_EQ(system.activeOutput(), AudioOutputChoice::Kind::Null);
     EXPECT_FALSE(system.outputError().empty());
-    ASSERT_EQ(captured.lines.size(), 1u);
-    EXPECT_NE(captured.lines[0].find("No audio device could be opened"), std::string::npos) << captured.lines[0];
+    ASSERT_EQ(captured.lines().size(), 1u);
+    EXPECT_NE(captured.lines()[0].find("No audio device could be opened"), std::string::npos) << captured.lines()[0];
     EXPECT_EQ(system.outputDescription(), "no audio output");
 }
 
@@ -73,12 +63,12 @@ TEST(AudioSystem, OpensTheDefaultDevice)
 
 TEST(AudioSystem, AFileThatCannotBeWrittenFallsBackToTheNullOutput)
 {
-    CapturedLog captured;
+    nimbrel::support::LogCapture captured;
     ManualClock clock;
     RunLoop loop(clock);
     AudioSystem system(loop, AudioOutputChoice::file(nimbrel::test::fixtureDirectory() / "missing-dir" / "out.wav"));
     EXPECT_EQ(system.activeOutput(), AudioOutputChoice::Kind::Null);
-    EXPECT_EQ(captured.lines.size(), 1u);
+    EXPECT_EQ(captured.lines().size(), 1u);
 }
 
 TEST(AudioSystem, ManualFramesMapToClockTimeFromItsStart)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/audio/AudioSession.h"
-#include "platform/log/Log.h"
+#include "support/LogCapture.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 
@@ -41,16 +41,6 @@ struct FakeDevice final : AudioDeviceBackend {
     Switches& state;
 };
 
-struct CapturedLog {
-    std::vector<std::string> lines;
-    CapturedLog()
-    {
-        setLogSink(
-            [](std::string_view line, void* self) { static_cast<CapturedLog*>(self)->lines.emplace_back(line); }, this);
-    }
-    ~CapturedLog() { setLogSink(nullptr, nullptr); }
-};
-
 TEST(DeviceOutput, OpeningFailsWhenThereIsNoDevice)
 {
     ManualClock clock;
@@ -71,7 +61,7 @@ TEST(DeviceOutput, LostDeviceInterruptsAndReopensWhenBack)
     AudioSession session;
     std::vector<int> interruptions;
     auto observation = session.addInterruptionObserver([&](int type) { interruptions.push_back(type); });
-    CapturedLog captured;
+    nimbrel::support::LogCapture captured;
     std::atomic<int> renders { 0 };
     FakeDevice::Switches switches;
     auto output = DeviceOutput::open(
@@ -97,7 +87,7 @@ TEST(DeviceOutput, LostDeviceInterruptsAndReopensWhenBack)
     EXPECT_FALSE(device.isLost());
     EXPECT_TRUE(switches.open);
     EXPECT_EQ(switches.opens, 2);
-    EXPECT_EQ(captured.lines,
+    EXPECT_EQ(captured.lines(),
         (std::vector<std::string> {
             "The audio device was lost; playing silently until it comes back", "The audio device is back" }));
 

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <gmock/gmock.h>
 #include <thread>
 
@@ -101,11 +102,16 @@ TEST(RunLoopHooks, AHandleMayOutliveItsLoop)
 {
     ManualClock clock;
     RunLoop::HookHandle handle;
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> const hookAlive = token;
     {
         RunLoop loop(clock);
-        handle = loop.addEndOfTurnHook([] {});
+        handle = loop.addEndOfTurnHook([token = std::move(token)] {});
     }
-    handle = {}; // must not touch the destroyed loop (AddressSanitizer checks)
+    // The loop took its hooks with it: the handle owns nothing, so dropping it has nothing to
+    // reach.
+    EXPECT_TRUE(hookAlive.expired());
+    handle = {};
     clock.advance(1.0);
 }
 

@@ -1,3 +1,4 @@
+#include <memory>
 #include <gmock/gmock.h>
 
 #include "platform/store/SettingsStore.h"
@@ -101,11 +102,16 @@ TEST_F(SettingsObserverTest, AnObserverRegisteredDuringANotificationWaitsForTheN
 TEST(SettingsObservation, MayOutliveItsStore)
 {
     std::unique_ptr<SettingsStore::Observation> observation;
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> const observerAlive = token;
     {
         SettingsStore store;
-        observation = store.observe("key", [](std::string_view) {});
+        observation = store.observe("key", [token = std::move(token)](std::string_view) {});
     }
-    observation.reset(); // must not touch the destroyed store (AddressSanitizer checks)
+    // The store took its observers with it: the observation owns nothing, so ending it has
+    // nothing to reach.
+    EXPECT_TRUE(observerAlive.expired());
+    observation.reset();
 }
 
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log/Log.h"
+#include "support/LogCapture.h"
 #include "platform/store/SettingsStore.h"
 
 namespace nimbrel::platform::testing {
@@ -33,26 +33,6 @@ public:
 
 private:
     std::filesystem::path m_path;
-};
-
-// Collects log lines instead of writing them to standard error.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        setLogSink(
-            [](std::string_view line, void* context) { static_cast<LogCapture*>(context)->m_lines.emplace_back(line); },
-            this);
-    }
-    ~LogCapture() { setLogSink(nullptr, nullptr); }
-    LogCapture(LogCapture const&) = delete;
-    LogCapture& operator=(LogCapture const&) = delete;
-
-    std::vector<std::string> const& lines() const { return m_lines; }
-    void clear() { m_lines.clear(); }
-
-private:
-    std::vector<std::string> m_lines;
 };
 
 inline std::string readFile(std::filesystem::path const& path)
@@ -82,7 +62,7 @@ inline std::vector<std::string> listDirectory(std::filesystem::path const& direc
 class StoreFileTest : public ::testing::Test {
 protected:
     TemporaryDirectory directory;
-    LogCapture logged;
+    nimbrel::support::LogCapture logged;
     std::filesystem::path file = directory.path() / "settings.json";
 
     void SetUp() override { ASSERT_FALSE(directory.path().empty()); }

@@ -9,7 +9,7 @@
 #include "Golden.h"
 #include "TranscriptScreen.h"
 #include "UiFixture.h"
-#include "platform/log/Log.h"
+#include "support/LogCapture.h"
 #include "platform/ui/ChangeGeneration.h"
 #include "platform/ui/UiHub.h"
 #include "platform/ui/Window.h"
@@ -301,13 +301,10 @@ TEST_F(Hub, TheLastPageLeavingEndsATrackedDrag)
 
 TEST_F(Hub, OpenUrlAndShareGoToConnectedPagesOrToTheLog)
 {
-    std::vector<std::string> lines;
-    platform::setLogSink([](std::string_view line,
-                             void* context) { static_cast<std::vector<std::string>*>(context)->emplace_back(line); },
-        &lines);
+    support::LogCapture log;
     app.openURL("https://example.org/a");
     advanceTo(0);
-    EXPECT_EQ(lines, (std::vector<std::string> { "open URL (no page connected): https://example.org/a" }));
+    EXPECT_EQ(log.lines(), (std::vector<std::string> { "open URL (no page connected): https://example.org/a" }));
     {
         RecordingPage page(hub);
         app.share(ShareItems { "Check this", "https://example.org/", "shareicon.png" });
@@ -317,8 +314,7 @@ TEST_F(Hub, OpenUrlAndShareGoToConnectedPagesOrToTheLog)
             json::parse(
                 R"([{"type":"share","text":"Check this","url":"https://example.org/","image":"shareicon.png"}])"));
     }
-    platform::setLogSink(nullptr, nullptr);
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 }

@@ -6,7 +6,7 @@
 
 #include "TranscriptScreen.h"
 #include "UiFixture.h"
-#include "platform/log/Log.h"
+#include "support/LogCapture.h"
 #include "platform/ui/LayoutBindings.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -122,15 +122,11 @@ TEST_F(Controllers, SegueCreatesItsDestinationByNameAndLetsTheSourcePrepareIt)
     ASSERT_TRUE(transcript->presentedViewController());
     EXPECT_EQ(transcript->presentedViewController()->modalPresentationStyle(), ModalPresentationStyle::PageSheet);
 
-    std::vector<std::string> lines;
-    platform::setLogSink([](std::string_view line,
-                             void* context) { static_cast<std::vector<std::string>*>(context)->emplace_back(line); },
-        &lines);
+    support::LogCapture log;
     auto missing = transcript->performSegue("volume");
-    platform::setLogSink(nullptr, nullptr);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "no segue 'volume' in the layout of Transcript");
-    EXPECT_EQ(lines, (std::vector<std::string> { "no segue 'volume' in the layout of Transcript" }));
+    EXPECT_EQ(log.lines(), (std::vector<std::string> { "no segue 'volume' in the layout of Transcript" }));
 }
 
 TEST_F(Controllers, PrepareForSegueSeesTheDestinationBeforeItIsPresented)

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "RawClient.h"
-#include "platform/log/Log.h"
+#include "support/LogCapture.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainLoopDriver.h"
 #include "platform/runloop/RunLoop.h"
@@ -56,13 +56,6 @@ protected:
         app = std::make_unique<ui::Application>(loop, base / "resources");
         hub = std::make_unique<ui::UiHub>(*app);
         driver = std::make_unique<platform::MainLoopDriver>(io, loop);
-        platform::setLogSink(
-            [](std::string_view line, void* context) {
-                auto* self = static_cast<RenderServerTest*>(context);
-                std::lock_guard lock(self->logMutex);
-                self->logLines.emplace_back(line);
-            },
-            this);
     }
 
     void TearDown() override
@@ -74,7 +67,6 @@ protected:
         driver.reset();
         hub.reset();
         app.reset();
-        platform::setLogSink(nullptr, nullptr);
         fs::remove_all(base);
     }
 
@@ -117,12 +109,10 @@ protected:
         return page;
     }
 
-    std::vector<std::string> logged()
-    {
-        std::lock_guard lock(logMutex);
-        return logLines;
-    }
+    std::vector<std::string> logged() { return logCapture.lines(); }
 
+    // First, so that it outlasts everything that may log.
+    support::LogCapture logCapture;
     fs::path base;
     boost::asio::io_context io;
     platform::ManualClock clock;
@@ -133,8 +123,6 @@ protected:
     std::unique_ptr<RenderServer> server;
     std::thread thread;
     std::uint16_t port { 0 };
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
 };
 
 TEST_F(RenderServerTest, ServesThePageAndResourcesWithTypesAndRanges)

@@ -11,25 +11,11 @@ extern "C" {
 #include <cstdlib>
 #include <memory>
 
+#include "platform/audio/FfmpegHandles.h"
+
 namespace nimbrel::soundbank {
 
 namespace {
-
-struct InputDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ResamplerDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
 
 std::optional<std::size_t> tag(AVDictionary* metadata, char const* key)
 {
@@ -50,7 +36,7 @@ std::variant<DecodedRecording, std::string> readRecording(std::filesystem::path 
     AVFormatContext* rawInput = nullptr;
     if (avformat_open_input(&rawInput, path.c_str(), nullptr, nullptr) < 0)
         return "cannot open " + path.string();
-    std::unique_ptr<AVFormatContext, InputDeleter> input(rawInput);
+    platform::FormatInput input(rawInput);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return "cannot read " + path.string();
     int const streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -60,7 +46,7 @@ std::variant<DecodedRecording, std::string> readRecording(std::filesystem::path 
     AVCodec const* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder)
         return path.string() + ": no decoder";
-    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(decoder));
+    platform::CodecContext codec(avcodec_alloc_context3(decoder));
     avcodec_parameters_to_context(codec.get(), stream->codecpar);
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return path.string() + ": cannot open the decoder";
@@ -70,7 +56,7 @@ std::variant<DecodedRecording, std::string> readRecording(std::filesystem::path 
     av_channel_layout_default(&stereo, 2);
     swr_alloc_set_opts2(&rawResampler, &stereo, AV_SAMPLE_FMT_FLTP, 48000, &codec->ch_layout, codec->sample_fmt,
         codec->sample_rate, 0, nullptr);
-    std::unique_ptr<SwrContext, ResamplerDeleter> resampler(rawResampler);
+    platform::Resampler resampler(rawResampler);
     if (!resampler || swr_init(resampler.get()) < 0)
         return path.string() + ": cannot convert its samples";
 
@@ -81,8 +67,8 @@ std::variant<DecodedRecording, std::string> readRecording(std::filesystem::path 
         wanted = static_cast<std::size_t>(av_rescale_q(stream->duration, stream->time_base, AVRational { 1, 48000 }));
 
     DecodedRecording recording;
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    platform::Frame frame(av_frame_alloc());
+    platform::Packet packet(av_packet_alloc());
     std::vector<float> left(8192), right(8192);
     auto consume = [&]() {
         while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {

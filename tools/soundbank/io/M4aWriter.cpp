@@ -8,6 +8,8 @@ extern "C" {
 }
 
 #include <memory>
+
+#include "platform/audio/FfmpegHandles.h"
 #include <system_error>
 
 namespace nimbrel::soundbank {
@@ -20,24 +22,6 @@ std::string describe(int code)
     av_strerror(code, text, sizeof text);
     return text;
 }
-
-struct FormatDeleter {
-    void operator()(AVFormatContext* context) const
-    {
-        if (context->pb)
-            avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 
 // Moves every packet the encoder has ready into the file.
 int drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPacket* packet)
@@ -63,12 +47,12 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
     int result = avformat_alloc_output_context2(&rawFormat, nullptr, "ipod", nullptr);
     if (result < 0 || !rawFormat)
         return "cannot set up the m4a muxer: " + describe(result);
-    std::unique_ptr<AVFormatContext, FormatDeleter> format(rawFormat);
+    platform::FormatOutput format(rawFormat);
 
     AVCodec const* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!encoder)
         return std::string("this FFmpeg has no AAC encoder");
-    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(encoder));
+    platform::CodecContext codec(avcodec_alloc_context3(encoder));
     codec->sample_rate = 48000;
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec->bit_rate = bitRate;
@@ -105,8 +89,8 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
     if (result < 0)
         return "cannot write the m4a header: " + describe(result);
 
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    platform::Frame frame(av_frame_alloc());
+    platform::Packet packet(av_packet_alloc());
     int const blockSize = codec->frame_size > 0 ? codec->frame_size : 1024;
     std::size_t const total = frames.frames();
     for (std::size_t start = 0; start < total; start += static_cast<std::size_t>(blockSize)) {

@@ -1,11 +1,13 @@
-// Touches on the screen become the app's events (PROTOCOL.md "Inbound messages"): taps on buttons
-// and tappable views, drags on sliders and volume views (with tracking began/ended around them),
-// segment choices. Hit testing follows the protocol: the front-most button or tappable view under
-// the point, skipping hidden and transparent views and subtrees with user interaction off.
+// Touches on the screen become the app's events (PROTOCOL.md "Inbound messages"). How a touch on
+// a view works is its class's (the handler's `touch`): taps, drags (with tracking began/ended
+// around them), segment choices, or the class's own input; any view with `tappable` takes taps.
+// Hit testing follows the protocol: the front-most view under the point that takes touches,
+// skipping hidden and transparent views and subtrees with user interaction off.
 
-import { SegmentedHandler, SliderHandler } from './views.js';
-
-const CONTROLS = new Set(['Slider', 'VolumeView', 'SegmentedControl', 'DatePicker']);
+// How a touch on the view works, or null when it takes none.
+function touchOf(view) {
+  return view.handler.touch ?? (view.props.tappable ? 'tap' : null);
+}
 
 export class Input {
   constructor(screen) {
@@ -43,8 +45,7 @@ export class Input {
       const view = this.screen.viewOf(element);
       if (!view || seen.has(view)) continue;
       seen.add(view);
-      const takesTouches = view.cls === 'Button' || view.props.tappable || CONTROLS.has(view.cls);
-      if (takesTouches && this.reachable(view)) return view;
+      if (touchOf(view) && this.reachable(view)) return view;
     }
     return null;
   }
@@ -52,16 +53,18 @@ export class Input {
   down(event) {
     if (!event.isPrimary || this.gesture) return;
     const view = this.hit(event.clientX, event.clientY);
-    if (!view || view.cls === 'DatePicker') return; // the picker's own input handles itself
+    if (!view) return;
+    const touch = touchOf(view);
+    if (touch === 'own') return;
     event.preventDefault();
     const send = (message) => this.screen.sendEvent({ ...message, view: view.id });
-    if (view.cls === 'Slider' || view.cls === 'VolumeView') {
+    if (touch === 'drag') {
       this.screen.rootElement.setPointerCapture(event.pointerId);
       this.gesture = { kind: 'drag', view, send, pending: null };
       send({ type: 'trackingBegan' });
       this.drag(event.clientX);
-    } else if (view.cls === 'SegmentedControl') {
-      this.gesture = { kind: 'segment', view, send };
+    } else if (touch === 'choose') {
+      this.gesture = { kind: 'choose', view, send };
     } else {
       view.el.classList.add('pressed');
       this.gesture = { kind: 'tap', view, send };
@@ -70,7 +73,7 @@ export class Input {
 
   drag(clientX) {
     const { view, send } = this.gesture;
-    const value = SliderHandler.valueAt(view, clientX);
+    const value = view.handler.valueAt(view, clientX);
     view.dragValue = value;
     view.handler.update(view, this.screen);
     send({ type: 'valueChanged', value });
@@ -107,8 +110,8 @@ export class Input {
       send({ type: 'trackingEnded' });
       delete view.dragValue;
       view.handler.update(view, this.screen);
-    } else if (gesture.kind === 'segment') {
-      const index = SegmentedHandler.indexAt(view, event.clientX, event.clientY);
+    } else if (gesture.kind === 'choose') {
+      const index = view.handler.indexAt(view, event.clientX, event.clientY);
       if (index !== null) send({ type: 'valueChanged', value: index });
     } else {
       view.el.classList.remove('pressed');

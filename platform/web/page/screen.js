@@ -3,7 +3,7 @@
 
 import { isAnimating, presentation } from './animation.js';
 import { colorCss } from './resources.js';
-import { handlerFor } from './views.js';
+import { handlerFor } from './views/index.js';
 
 const FRAME_SAMPLES = 600;
 

@@ -1,0 +1,5 @@
+// A plain view: nothing of its own beyond the properties every class has.
+
+import { Plain, registerViewClass } from './registry.js';
+
+registerViewClass('View', Plain);

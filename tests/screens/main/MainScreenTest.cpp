@@ -1,0 +1,261 @@
+// <utility> before any Asio header (Boost 1.74 with g++ 12 in C++20 mode).
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include "app/AppDelegate.h"
+#include "app/AppRuntime.h"
+#include "engine/StormFixtures.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/WebView.h"
+#include "screens/main/ViewController.h"
+#include "settings/SettingsKeys.h"
+
+namespace nimbrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace keys = settings::keys;
+using ui::ChangeSource;
+using ui::ControlEvent;
+
+// The fixture bank with the app's hand-written resources (layouts, weather pages) beside it.
+fs::path const& screenResources()
+{
+    static fs::path const dir = [] {
+        fs::path const root
+            = FixtureBank::directory().parent_path() / (FixtureBank::directory().filename().string() + "-screens");
+        std::error_code error;
+        fs::create_directories(root, error);
+        for (auto const& entry : fs::directory_iterator(FixtureBank::directory()))
+            fs::create_symlink(entry.path(), root / entry.path().filename(), error);
+        for (auto const* folder : { "layouts", "www", "images" })
+            fs::create_directory_symlink(fs::path(NIMBREL_SOURCE_DIR) / "resources" / folder, root / folder, error);
+        return root;
+    }();
+    return dir;
+}
+
+// The app on the manual clock with the main screen as its root; `stored` runs on the settings
+// store before the screen loads.
+class MainScreen {
+public:
+    explicit MainScreen(std::function<void(platform::SettingsStore&)> stored = {})
+    {
+        std::string error;
+        runtime = AppRuntime::launch(io, clock,
+            { .dataDir = {}, .memoryStore = true, .storm = { .resources = screenResources(), .audioOut = "null" } },
+            error, [&] {
+                if (stored)
+                    stored(ui::Application::shared().delegateAs<AppDelegate>()->store());
+                screen = std::make_shared<ViewController>();
+                return screen;
+            });
+        EXPECT_TRUE(runtime) << error;
+    }
+
+    platform::SettingsStore& store() { return runtime->store(); }
+    AppDelegate& delegate() { return runtime->delegate(); }
+    void advanceTo(double time) { clock.advance(time - clock.now()); }
+    void pick(int kind) { screen->stormSlider->setSelectedIndex(kind - 1, ChangeSource::User); }
+    void press() { screen->playButton->sendActions(ControlEvent::TouchUpInside); }
+
+    boost::asio::io_context io;
+    platform::ManualClock clock;
+    std::unique_ptr<AppRuntime> runtime;
+    std::shared_ptr<ViewController> screen;
+};
+
+double scaleAt(ui::View const& view, double time)
+{
+    return view.presentationAt(time).transform.scaleX;
+}
+
+TEST(MainScreenTest, AFreshInstallShowsSummerAndTheStartHintOnce)
+{
+    auto app = std::make_unique<MainScreen>();
+    auto& s = *app->screen;
+    for (auto* selector : { &s.stormSlider, &s.stormDistanceSlider, &s.stormDurationSlider, &s.thunderIntensitySlider,
+             &s.presetMoodslider })
+        EXPECT_EQ((*selector)->value(), "1");
+    EXPECT_EQ(s.stormDurationSlider->selectedIndex(), 0);
+    EXPECT_EQ(s.currentStormLabel->text(), "Summer Storm");
+    EXPECT_EQ(s.weatherIconWebView->url(), "www/summer.html");
+    EXPECT_TRUE(s.customButton->isHidden());
+    EXPECT_TRUE(s.timerActive->isHidden());
+    EXPECT_FALSE(s.playButton->isSelected());
+    EXPECT_FALSE(app->delegate().isStuffPlaying());
+    // The hint: a dot at once, grown by 0.4 s, shrinking from 15.4 s, hidden at 15.6 s.
+    auto const& hint = *s.startHelpText;
+    EXPECT_FALSE(hint.isHidden());
+    EXPECT_DOUBLE_EQ(scaleAt(hint, 0.1), 0.01);
+    EXPECT_NEAR(scaleAt(hint, 0.4), 1.0, 1e-9);
+    EXPECT_NEAR(scaleAt(hint, 15.39), 1.0, 1e-9);
+    app->advanceTo(15.5);
+    EXPECT_LT(scaleAt(hint, 15.5), 1.0);
+    EXPECT_FALSE(hint.isHidden());
+    app->advanceTo(15.6);
+    EXPECT_TRUE(hint.isHidden());
+    EXPECT_TRUE(app->store().boolForKey(keys::secondRun));
+    EXPECT_FALSE(app->store().hasKey(keys::currentStorm));
+    app.reset();
+
+    MainScreen again([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
+    EXPECT_TRUE(again.screen->startHelpText->isHidden());
+}
+
+TEST(MainScreenTest, StoredChoicesAreRestoredWithoutStartingOrWritingAnything)
+{
+    struct Case {
+        std::int64_t kind; // stored "currentStorm"
+        std::int64_t custom; // stored under each custom selector's key
+        int kindIndex;
+        int customIndex;
+        char const* caption;
+        bool customShown;
+    };
+    for (auto const& c : { Case { 0, 0, 0, 0, "Summer Storm", false }, Case { 3, 4, 2, 3, "Heavy Storm", false },
+             Case { 5, 2, 4, 1, "Custom Storm", true }, Case { 4, 1, 3, 0, "Rolling Storm", false },
+             Case { 6, 5, 0, 0, "Summer Storm", false }, Case { -2, -1, 0, 0, "Summer Storm", false } }) {
+        std::string written;
+        MainScreen app([&](platform::SettingsStore& store) {
+            store.setInteger(c.kind, keys::currentStorm);
+            for (auto key : { keys::stormDistanceSlider, keys::stormDurationSlider, keys::thunderIntensitySlider,
+                     keys::presetMoodslider })
+                store.setInteger(c.custom, key);
+            store.setBool(true, keys::secondRun);
+        });
+        auto& s = *app.screen;
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(s.stormSlider->selectedIndex(), c.kindIndex);
+        for (auto* selector :
+            { &s.stormDistanceSlider, &s.stormDurationSlider, &s.thunderIntensitySlider, &s.presetMoodslider })
+            EXPECT_EQ((*selector)->selectedIndex(), c.customIndex);
+        EXPECT_EQ(s.currentStormLabel->text(), c.caption);
+        EXPECT_EQ(s.customButton->isHidden(), !c.customShown);
+        EXPECT_EQ(s.customButtonLabel->isHidden(), !c.customShown);
+        EXPECT_FALSE(app.delegate().isStuffPlaying());
+        EXPECT_EQ(app.store().integerForKey(keys::currentStorm), c.kind); // nothing written back
+        EXPECT_TRUE(s.applyButton->isHidden());
+    }
+}
+
+TEST(MainScreenTest, PickingAKindStartsItStoresItAndShowsTheCustomControlsForCustomOnly)
+{
+    MainScreen app;
+    auto& s = *app.screen;
+    app.pick(3);
+    EXPECT_TRUE(app.delegate().rainPlayer3().isPlaying());
+    EXPECT_EQ(app.store().integerForKey(keys::currentStorm), 3);
+    EXPECT_TRUE(s.playButton->isSelected());
+    EXPECT_EQ(s.currentStormLabel->text(), "Heavy Storm");
+    EXPECT_EQ(s.weatherIconWebView->url(), "www/thunder.html");
+    EXPECT_EQ(s.effectinView->backgroundColor(), ui::Color::rgb(0.013, 0.039, 0.067));
+
+    app.pick(5);
+    EXPECT_EQ(app.store().integerForKey(keys::currentStorm), 5);
+    EXPECT_FALSE(s.customButton->isHidden());
+    EXPECT_FALSE(s.customButtonLabel->isHidden());
+    app.pick(4);
+    EXPECT_TRUE(s.customButton->isHidden());
+    EXPECT_EQ(s.currentStormLabel->text(), "Rolling Storm");
+    EXPECT_TRUE(app.delegate().rainPlayer6().isPlaying());
+}
+
+TEST(MainScreenTest, ACustomSettingIsStoredAndAppliedOnlyByTheApplyControl)
+{
+    MainScreen app;
+    auto& s = *app.screen;
+    app.pick(5);
+    app.advanceTo(10);
+    EXPECT_TRUE(s.applyButton->isHidden());
+    s.stormDurationSlider->setSelectedIndex(2, ChangeSource::User); // "10 mins"
+    EXPECT_EQ(app.store().integerForKey(keys::stormDurationSlider), 3);
+    EXPECT_EQ(app.store().integerForKey(keys::stormDuration), 600); // the engine's key agrees
+    EXPECT_FALSE(s.applyButton->isHidden());
+    app.advanceTo(11);
+    s.presetMoodslider->setSelectedIndex(2, ChangeSource::User); // "Relax": no second pop
+    EXPECT_NEAR(scaleAt(*s.applyButton, 11), 1.0, 1e-9);
+    EXPECT_FALSE(app.delegate().relaxPlayer().isPlaying()); // nothing heard until applied
+
+    s.applyAction(*s.applyButton);
+    EXPECT_TRUE(app.delegate().relaxPlayer().isPlaying());
+    EXPECT_EQ(app.delegate().engine().custom().customStormTimer()->interval(), 600);
+    app.advanceTo(11.2);
+    EXPECT_TRUE(s.applyButton->isHidden());
+    EXPECT_EQ(app.store().integerForKey(keys::currentStorm), 5);
+}
+
+TEST(MainScreenTest, StopLocksThePlayButtonForThreeSecondsAndEndsTheSleepTimer)
+{
+    MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
+    auto& s = *app.screen;
+    app.press(); // the selector's Summer, without storing a kind
+    EXPECT_TRUE(app.delegate().rainPlayer1().isPlaying());
+    EXPECT_TRUE(s.playButton->isSelected());
+    EXPECT_FALSE(app.store().hasKey(keys::currentStorm));
+
+    app.store().setBool(true, keys::timerInOperation);
+    app.store().setInteger(600, keys::sleepTiming);
+    app.delegate().startThisTimer();
+    EXPECT_FALSE(s.timerActive->isHidden());
+
+    app.advanceTo(5);
+    app.press();
+    EXPECT_FALSE(s.playButton->isSelected());
+    EXPECT_FALSE(s.playButton->isEnabled());
+    EXPECT_FALSE(s.soundchangeView->isHidden());
+    EXPECT_FALSE(app.store().boolForKey(keys::timerInOperation));
+    EXPECT_TRUE(s.timerActive->isHidden());
+    EXPECT_FALSE(app.delegate().engine().sleepTimer().stopAudioTimer()->isValid());
+    app.advanceTo(7.999);
+    EXPECT_FALSE(s.playButton->isEnabled());
+    app.pick(2); // a pick during the lock marks the button at once
+    EXPECT_TRUE(s.playButton->isSelected());
+    app.advanceTo(8);
+    EXPECT_TRUE(s.playButton->isEnabled());
+    EXPECT_TRUE(s.playButton->isSelected());
+    app.advanceTo(8.4);
+    EXPECT_TRUE(s.soundchangeView->isHidden());
+}
+
+TEST(MainScreenTest, AClapFlashesTheLightning)
+{
+    MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
+    auto& s = *app.screen;
+    auto const layoutColour = s.lightningView->backgroundColor();
+    EXPECT_TRUE(s.lightningView->isHidden());
+    app.delegate().engine().thunder().thunderPlayerMethod();
+    EXPECT_FALSE(s.lightningView->isHidden());
+    EXPECT_EQ(s.lightningView->backgroundColor(), layoutColour);
+    app.advanceTo(0.2);
+    EXPECT_EQ(s.lightningView->backgroundColor(), ui::Color::black());
+    app.advanceTo(0.4);
+    EXPECT_EQ(s.lightningView->backgroundColor(), ui::Color::white());
+    EXPECT_FALSE(s.lightningView->isHidden());
+    app.advanceTo(0.5);
+    EXPECT_TRUE(s.lightningView->isHidden());
+}
+
+TEST(MainScreenTest, TheTimerFlagStillReachesTheScreenAfterAnotherScreenCameAndWent)
+{
+    MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
+    auto& s = *app.screen;
+    s.presentViewController(std::make_shared<ui::ViewController>(), false);
+    s.dismissViewController(false);
+    app.advanceTo(1);
+    app.store().setBool(true, keys::timerInOperation);
+    EXPECT_FALSE(s.timerActive->isHidden());
+    app.pick(1);
+    app.store().setBool(false, keys::timerInOperation);
+    EXPECT_TRUE(s.timerActive->isHidden());
+    EXPECT_FALSE(s.playButton->isSelected());
+}
+
+}
+}
