@@ -6,7 +6,9 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 ARGS ?=
 
-.PHONY: deps build run test test-unit test-page bench soundbank-report format format-check clean
+PREFIX ?= $(HOME)/.local
+
+.PHONY: deps build run test test-unit test-page bench soundbank-report format format-check clean install uninstall
 
 deps:
 	@scripts/install-deps
@@ -31,6 +33,14 @@ test: format-check test-unit
 test-unit: deps $(TEST_DIR)/CMakeCache.txt
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+# The app, its resources and page, a launcher entry with its icon and a systemd user unit
+# (not enabled) under PREFIX; `make uninstall` removes exactly what this put.
+install: build
+	cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+
+uninstall:
+	scripts/uninstall $(RELEASE_DIR)
 
 # Measurements go under the build directory, never into the source tree.
 test-page:

@@ -65,6 +65,7 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, plat
     }
 
     std::unique_ptr<AppRuntime> runtime(new AppRuntime);
+    runtime->m_resources = resources;
     auto& loop = *(runtime->m_loop = std::make_unique<platform::RunLoop>(clock));
 
     // The settings store, its writes debounced on the loop. A bad file is moved aside and a

@@ -82,10 +82,13 @@ public:
     Analytics& analytics() { return *m_analytics; }
     AppDelegate& delegate() { return *m_delegate; }
     ui::Application& application();
+    // The resource directory found at launch.
+    std::filesystem::path const& resources() const { return m_resources; }
 
 private:
     AppRuntime() = default;
 
+    std::filesystem::path m_resources;
     std::unique_ptr<platform::RunLoop> m_loop;
     std::unique_ptr<platform::SettingsStore> m_store;
     std::unique_ptr<platform::AudioSystem> m_audio;

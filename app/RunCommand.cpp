@@ -40,6 +40,7 @@ void registerRunOptions(CLI::App& run, RunOptions& options)
         ->check(CLI::Validator(checkDataDir, "DIR"));
     addPageOptions(run, options.page);
     addAppLaunchOptions(run, options.storm);
+    addMediaControlOptions(run, options.media);
 }
 
 int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootScreen)
@@ -65,7 +66,19 @@ int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootS
         return 1;
     }
 
-    // 3. Run until asked to stop.
+    // 3. The desktop's media controls, when there is a session bus.
+    auto const media = startMediaControls(options.media,
+        { .io = io,
+            .loop = runtime->loop(),
+            .delegate = runtime->delegate(),
+            .store = runtime->store(),
+            .resources = runtime->resources(),
+            .quit = [&io] {
+                platform::log("Quit from the media controls; stopping");
+                io.stop();
+            } });
+
+    // 4. Run until asked to stop.
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&io](boost::system::error_code const& failure, int signal) {
         if (failure)
@@ -77,7 +90,7 @@ int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootS
         + "; stop with Ctrl+C");
     io.run();
 
-    // 4. Pending settings reach the disk before the process ends.
+    // 5. Pending settings reach the disk before the process ends.
     return runtime->synchronize() ? 0 : 1;
 }
 

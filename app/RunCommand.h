@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/AppRuntime.h"
+#include "app/MprisService.h"
 #include "app/PageServing.h"
 
 namespace CLI {
@@ -23,6 +24,7 @@ struct RunOptions {
     std::filesystem::path dataDir;
     PageOptions page;
     AppLaunchOptions storm;
+    MediaControlOptions media;
 };
 
 // Adds the run options to the `run` subcommand; a bad value is an error naming the option.

@@ -98,8 +98,12 @@ fs::path locateResources(std::optional<fs::path> const& explicitDirectory, std::
         return {};
     }
     std::vector<fs::path> candidates;
-    if (auto const bin = executableDirectory(); !bin.empty())
+    // Beside the executable: the build tree (bin/../resources), then an install under any
+    // prefix (bin/../share/nimbrel/resources).
+    if (auto const bin = executableDirectory(); !bin.empty()) {
         candidates.push_back(bin.parent_path() / "resources");
+        candidates.push_back(bin.parent_path() / "share" / "nimbrel" / "resources");
+    }
     candidates.emplace_back("/usr/local/share/nimbrel/resources");
     candidates.emplace_back("/usr/share/nimbrel/resources");
     for (auto const& candidate : candidates)

@@ -39,6 +39,7 @@ void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
             m_bank[*recording.slot].setNumberOfLoops(-1);
 
     m_thunder.cancel();
+    m_pickingStorm = true;
     if (kind >= 1 && kind <= 4) {
         stopAll();
         m_thunder.noteStormStarted(kind);
@@ -48,7 +49,10 @@ void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
         m_thunder.noteStormStarted(kind);
         m_custom.playCustomAudio();
     }
+    m_pickingStorm = false;
     // Any other kind ends the thunder schedule (above) and leaves every player as it is.
+    if (kind >= 1 && kind <= 5)
+        tellPlayback(true);
 }
 
 void StormEngine::playCustomAudio()
@@ -58,6 +62,8 @@ void StormEngine::playCustomAudio()
 
 void StormEngine::stopAll()
 {
+    if (!m_pickingStorm)
+        tellPlayback(false);
     m_thunder.cancel();
     m_custom.cancel();
     m_presets.cancel();
@@ -74,6 +80,11 @@ void StormEngine::stopAll()
     for (auto slot : { rainPlayer1, rainPlayer2, rainPlayer3, rainPlayer4, rainPlayer5, rainPlayer6, elementPlayer1,
              elementPlayer2 })
         m_fades.stopPlaying(m_bank[slot]);
+}
+
+void StormEngine::tellPlayback(bool playing)
+{
+    m_playbackObservers.notify(playing);
 }
 
 bool StormEngine::isStuffPlaying() const

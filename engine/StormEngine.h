@@ -5,6 +5,7 @@
 
 #include "engine/CustomStorm.h"
 #include "engine/Fades.h"
+#include "engine/ObserverList.h"
 #include "engine/PresetStorms.h"
 #include "engine/RainVolume.h"
 #include "engine/SleepTimer.h"
@@ -62,6 +63,15 @@ public:
     void stopAll();
     bool isStuffPlaying() const;
 
+    // Told true when a storm kind 1-5 starts, false when stopAll ends the storm (the play
+    // control, the sleep timer). Switching from one storm to another tells only true: the stop
+    // of the old storm on the way is not an end of playback.
+    using PlaybackObservers = ObserverList<bool>;
+    [[nodiscard]] std::unique_ptr<PlaybackObservers::Registration> observePlayback(std::function<void(bool)> observer)
+    {
+        return m_playbackObservers.add(std::move(observer));
+    }
+
     SoundBank& bank() { return m_bank; }
     SoundBank const& bank() const { return m_bank; }
     Fades& fades() { return m_fades; }
@@ -72,7 +82,11 @@ public:
     RainVolume& rainVolume() { return m_rainVolume; }
 
 private:
+    void tellPlayback(bool playing);
+
     platform::SettingsStore& m_store;
+    PlaybackObservers m_playbackObservers;
+    bool m_pickingStorm { false };
     // Declared in dependency order: each part is destroyed (its timers ended) before the parts
     // it uses.
     SoundBank m_bank;

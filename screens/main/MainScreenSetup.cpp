@@ -215,6 +215,10 @@ void ViewController::viewDidLoad()
     // Lightning flashes as a clap starts.
     m_clapObservation
         = engine().engine().thunder().clapStarted().add([this](ThunderScheduler::Clap const&) { flashThunderLevel(); });
+    // A storm started or stopped from outside the screen (the desktop's media keys) shows on the
+    // play button too; the screen's own starts and stops set it to the same state.
+    m_playbackObservation
+        = engine().engine().observePlayback([this](bool playing) { playButton->setSelected(playing); });
 
     // 21. The start hint, once.
     if (!settings::read(store, keys::secondRun)) {

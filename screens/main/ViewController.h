@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/ObserverList.h"
+#include "engine/StormEngine.h"
 #include "engine/ThunderScheduler.h"
 #include "platform/store/SettingsStore.h"
 #include "settings/CustomStormSelectors.h"
@@ -133,6 +134,7 @@ private:
     std::shared_ptr<ui::ActivityIndicator> m_activityIndicatorView;
     std::unique_ptr<platform::SettingsStore::Observation> m_timerObservation;
     std::unique_ptr<ObserverList<ThunderScheduler::Clap const&>::Registration> m_clapObservation;
+    std::unique_ptr<StormEngine::PlaybackObservers::Registration> m_playbackObservation;
 };
 
 }

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <optional>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "../platform/store/StoreFixture.h"
+#include "app/PrivateBus.h"
+#include "engine/StormFixtures.h"
 
 namespace nimbrel::testing {
 
@@ -204,6 +209,69 @@ TEST(CommandLine, RunStartsFromDefaultsBesideACorruptSettingsFile)
         names.begin(), names.end(), [](std::string const& name) { return name.starts_with("settings.json.corrupt-"); });
     ASSERT_NE(corrupt, names.end());
     EXPECT_EQ(platform::testing::readFile(directory.path() / *corrupt), "{\"currentStorm\": ");
+}
+
+// What a `busctl --address=ADDRESS ...` command prints (a client of the desktop's own kind).
+std::string busctl(std::string const& address, std::string const& arguments)
+{
+    std::string const command = "timeout 20 busctl --address='" + address + "' " + arguments + " 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+TEST(CommandLine, RunOffersMediaControlsOnTheSessionBus)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    platform::testing::TemporaryDirectory directory;
+    Nimbrel nimbrel({ "--data-dir", directory.path().string(), "--port", "0", "--audio-out", "null", "--resources",
+        FixtureBank::directory().string() });
+    ASSERT_TRUE(nimbrel.waitForOutput("is running")) << nimbrel.output();
+    EXPECT_THAT(nimbrel.output(), HasSubstr("Media controls on the session bus as org.mpris.MediaPlayer2.nimbrel\n"));
+
+    std::string const object = "org.mpris.MediaPlayer2.nimbrel /org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player ";
+    EXPECT_EQ(busctl(bus.address(), "get-property " + object + "PlaybackStatus"), "s \"Stopped\"\n");
+    EXPECT_EQ(busctl(bus.address(), "call " + object + "Next"), "");
+    EXPECT_EQ(busctl(bus.address(), "get-property " + object + "PlaybackStatus"), "s \"Playing\"\n");
+    EXPECT_THAT(busctl(bus.address(), "get-property " + object + "Metadata"), HasSubstr("\"Spring Storm\""));
+    EXPECT_EQ(busctl(bus.address(), "call " + object + "PlayPause"), "");
+    EXPECT_EQ(busctl(bus.address(), "get-property " + object + "PlaybackStatus"), "s \"Stopped\"\n");
+
+    nimbrel.signal(SIGTERM);
+    EXPECT_EQ(nimbrel.wait(), 0) << nimbrel.output();
+    // The storm picked from the bus is remembered like one picked on the selector.
+    EXPECT_THAT(platform::testing::readFile(directory.path() / "settings.json"), HasSubstr("\"currentStorm\": 2"));
+}
+
+TEST(CommandLine, RunGoesOnWithoutASessionBusOrWithMediaControlsTurnedOff)
+{
+    ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nimbrel-test-bus");
+    for (bool const turnedOff : { false, true }) {
+        platform::testing::TemporaryDirectory directory;
+        std::vector<std::string> arguments { "--data-dir", directory.path().string(), "--port", "0", "--audio-out",
+            "null" };
+        if (turnedOff)
+            arguments.emplace_back("--no-mpris");
+        Nimbrel nimbrel(arguments);
+        ASSERT_TRUE(nimbrel.waitForOutput("is running")) << nimbrel.output();
+        nimbrel.signal(SIGTERM);
+        EXPECT_EQ(nimbrel.wait(), 0) << nimbrel.output();
+        auto const& output = nimbrel.output();
+        if (turnedOff) {
+            EXPECT_THAT(output, Not(HasSubstr("Media controls")));
+        } else {
+            auto const first = output.find("Media controls off: no session bus");
+            EXPECT_NE(first, std::string::npos) << output;
+            EXPECT_EQ(output.find("Media controls", first + 1), std::string::npos) << output; // once
+        }
+    }
 }
 
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "engine/StormFixtures.h"
 #include "settings/CustomStormSelectors.h"
@@ -84,6 +85,34 @@ TEST(StormEngineTest, ClapObserversHearEachClapUntilTheyLetGo)
     registration.reset();
     thunder.thunderPlayerMethod();
     EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST(StormEngineTest, PlaybackObserversHearStartsAndEndsButNotASwitchOfStorm)
+{
+    Engine e;
+    e.launch();
+    std::vector<bool> told;
+    auto registration = e.storm().observePlayback([&](bool playing) { told.push_back(playing); });
+
+    e.pick(1);
+    e.pick(5); // from one storm to another, the custom one included
+    e.pick(2);
+    e->playPresetStorm(0, 5); // not a storm kind: only the thunder ends
+    e->stopAll();
+    EXPECT_EQ(told, (std::vector<bool> { true, true, true, false }));
+
+    // The sleep timer ending the storm is an end too.
+    told.clear();
+    e.pick(3);
+    e.store.setBool(true, keys::timerInOperation);
+    e.store.setInteger(60, keys::sleepTiming);
+    e->startThisTimer();
+    e.advance(60);
+    EXPECT_EQ(told, (std::vector<bool> { true, false }));
+
+    registration.reset();
+    e.pick(4);
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST(StormEngineTest, TheRecordingsTableGivesEveryPlayerItsFileAndLevel)

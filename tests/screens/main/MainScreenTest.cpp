@@ -6,6 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppRuntime.h"
+#include "app/MediaControls.h"
 #include "engine/StormFixtures.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -258,4 +259,25 @@ TEST(MainScreenTest, TheTimerFlagStillReachesTheScreenAfterAnotherScreenCameAndW
 }
 
 }
+TEST(MainScreenTest, StartsAndStopsFromTheDesktopsMediaControlsShowOnThePlayButton)
+{
+    MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
+    auto& s = *app.screen;
+    MediaControls media({ app.delegate(), app.store(), {} }, [](MediaControls::Property) {});
+    media.playPause();
+    EXPECT_TRUE(s.playButton->isSelected());
+    media.playPause();
+    EXPECT_FALSE(s.playButton->isSelected());
+    // The lock answers a press on the button itself, not a key on the keyboard.
+    EXPECT_TRUE(s.playButton->isEnabled());
+    media.next();
+    EXPECT_TRUE(s.playButton->isSelected());
+    // The sleep timer's end deselects it as before.
+    app.store().setBool(true, keys::timerInOperation);
+    app.store().setInteger(60, keys::sleepTiming);
+    app.delegate().startThisTimer();
+    app.advanceTo(60);
+    EXPECT_FALSE(s.playButton->isSelected());
+}
+
 }
