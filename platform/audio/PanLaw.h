@@ -18,10 +18,11 @@ namespace nimbrel::platform {
 //
 // Stereo recordings use a width-keeping balance: the channel on the side the pan moves towards
 // (the near one) plays unchanged; the far channel keeps cos b of its signal and its remaining
-// power, sin b, is folded into the near side, with b = |pan| * pi * 0.3 (at full pan the far
-// channel keeps 0.59, -4.6 dB, and 0.81 of it joins the near side). Nothing is discarded and the
-// power of uncorrelated channels stays as it was, so a stereo clap panned hard to one side still
-// sounds on both, a few decibels apart, instead of losing one channel outright.
+// power, sin b, is folded into the near side, with b = |pan| * pi * 0.2 (at full pan the far
+// channel keeps 0.81, -1.8 dB, and 0.59 of it joins the near side). Nothing is discarded and the
+// power of uncorrelated channels stays as it was. Thunder is strongly correlated between its
+// channels, so the fold adds up on the near side: at full pan the bank's claps end 8-9.4 dB
+// apart, clearly to one side and still on both.
 struct PanGains {
     float leftFromLeft { 1.0f };
     float leftFromRight { 0.0f };
@@ -35,7 +36,7 @@ struct PanGains {
 };
 
 // The largest angle b of the stereo balance, at full pan.
-inline constexpr double stereoFoldAtFullPan = std::numbers::pi * 0.3;
+inline constexpr double stereoFoldAtFullPan = std::numbers::pi * 0.2;
 
 inline PanGains panGains(float pan, bool monoSource)
 {

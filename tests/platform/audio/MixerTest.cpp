@@ -160,7 +160,7 @@ TEST(Mixer, StereoPanKeepsBothChannels)
         float pan;
         double left, right;
     };
-    double const keep = std::cos(0.3 * std::numbers::pi), moved = std::sin(0.3 * std::numbers::pi);
+    double const keep = std::cos(platform::stereoFoldAtFullPan), moved = std::sin(platform::stereoFoldAtFullPan);
     double const halfKeep = std::cos(0.15 * std::numbers::pi), halfMoved = std::sin(0.15 * std::numbers::pi);
     for (Case const c : { Case { 0.0f, 0.5, 0.25 }, Case { 1.0f, 0.5 * keep, 0.25 + 0.5 * moved },
              Case { -1.0f, 0.5 + 0.25 * moved, 0.25 * keep }, Case { 0.5f, 0.5 * halfKeep, 0.25 + 0.5 * halfMoved } }) {
