@@ -88,8 +88,8 @@ int runRunCommand(RunOptions const& options)
         "Nimbrel " NIMBREL_VERSION " is running; settings in " + store.file().string() + "; stop with Ctrl+C");
     io.run();
 
-    // 5. Pending settings reach the disk before the process ends.
-    return store.synchronize() ? 0 : 1;
+    // 5. Pending settings reach the disk before the process ends (a failure is one line).
+    return store.close() ? 0 : 1;
 }
 
 }

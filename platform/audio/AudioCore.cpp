@@ -81,7 +81,7 @@ void AudioCore::shutDown()
 
 std::shared_ptr<Voice> AudioCore::addVoice(std::filesystem::path const& path, LoopPoints const& loopPoints)
 {
-    auto voice = std::make_shared<Voice>(path, loopPoints);
+    auto voice = std::make_shared<Voice>(path, loopPoints, recordingProblems);
     if (isShutDown)
         return voice;
     maintain();

@@ -24,6 +24,9 @@ namespace {
 constexpr int outputRate = AudioSystem::sampleRate;
 // Consecutive undecodable packets after which a file counts as ended.
 constexpr int maximumBadPackets = 64;
+// The longest hole in the timestamps filled with silence (a skipped packet is ~21 ms); a jump
+// beyond it is taken as the stream's own discontinuity and closed up instead.
+constexpr std::int64_t longestFilledGapSeconds = 10;
 
 std::optional<std::int64_t> integerTag(AVDictionary* metadata, char const* key)
 {
@@ -69,6 +72,9 @@ struct Decoder::Impl {
     bool demuxEnded { false };
     bool sourceEnded { false };
     bool failed { false };
+    std::int64_t skippedPackets { 0 }; // in this pass; kept across restarts as the most seen
+    std::int64_t skippedThisPass { 0 };
+    bool sawFrame { false };
     std::vector<float> pending; // converted frames not yet read
     std::size_t pendingOffset { 0 };
 
@@ -182,6 +188,7 @@ struct Decoder::Impl {
             if (result == AVERROR_EOF)
                 return false;
             if (result != AVERROR(EAGAIN)) {
+                noteSkipped();
                 if (++badPackets > maximumBadPackets)
                     return false;
                 continue;
@@ -200,9 +207,21 @@ struct Decoder::Impl {
             }
             result = avcodec_send_packet(codec.get(), packet.get());
             av_packet_unref(packet.get());
-            if (result < 0 && result != AVERROR(EAGAIN) && ++badPackets > maximumBadPackets)
-                return false;
+            // A packet the codec refuses is skipped: decoding goes on with the next one, and the
+            // hole it leaves in the timestamps becomes silence (fillPending).
+            if (result < 0 && result != AVERROR(EAGAIN)) {
+                noteSkipped();
+                if (++badPackets > maximumBadPackets)
+                    return false;
+            }
         }
+    }
+
+    // Each pass decodes the same packets again: the count is of one pass, not of every wrap.
+    void noteSkipped()
+    {
+        ++skippedThisPass;
+        skippedPackets = std::max(skippedPackets, skippedThisPass);
     }
 
     bool ensureResampler()
@@ -232,6 +251,16 @@ struct Decoder::Impl {
             return false;
         resampler = std::move(made);
         return true;
+    }
+
+    // Silence for source samples [from, to) that no decoded frame covered (skipped packets), so
+    // what follows keeps its place in the pass.
+    void fillGap(std::int64_t from, std::int64_t to)
+    {
+        std::int64_t const gap = to - from;
+        if (gap <= 0 || gap > longestFilledGapSeconds * sourceRate)
+            return;
+        swr_inject_silence(resampler.get(), static_cast<int>(gap));
     }
 
     void appendConverted(uint8_t const** input, int inputSamples)
@@ -264,6 +293,10 @@ struct Decoder::Impl {
             }
             std::int64_t const start = frameStart();
             std::int64_t const count = frame->nb_samples;
+            // Where this frame should start if nothing was skipped since the pass's first frame
+            // (before it, the stream's own start is taken as it is).
+            std::int64_t const expected = sawFrame ? nextSourceSample : start;
+            sawFrame = true;
             nextSourceSample = start + count;
             if (start >= sourceLength) {
                 sourceEnded = true; // the rest is the encoder's padding
@@ -279,6 +312,7 @@ struct Decoder::Impl {
                 failed = true;
                 return false;
             }
+            fillGap(std::max(expected, sourceTarget), from);
             int const skip = static_cast<int>(from - start);
             int const bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format));
             uint8_t const* planes[AV_NUM_DATA_POINTERS] = {};
@@ -336,6 +370,8 @@ struct Decoder::Impl {
         }
         sourceEnded = false;
         failed = false;
+        skippedThisPass = 0;
+        sawFrame = false;
         pending.clear();
         pendingOffset = 0;
         sourceTarget = resampling() ? av_rescale(target, sourceRate, outputRate) : target;
@@ -392,6 +428,10 @@ std::size_t Decoder::read(float* interleaved, std::size_t frames)
 bool Decoder::seek(std::int64_t frame)
 {
     return m_impl->seek(frame);
+}
+std::int64_t Decoder::skippedPackets() const
+{
+    return m_impl->skippedPackets;
 }
 
 }

@@ -158,6 +158,7 @@ TEST(RenderCommandTest, BadArgumentsNameTheArgumentAndExit2)
         { { "render", "--duration", "10", "-o", out }, "--storm" },
         { { "render", "--storm", "heavy", "--duration", "10x", "-o", out }, "--duration" },
         { { "render", "--storm", "heavy", "--duration", "0", "-o", out }, "--duration" },
+        { { "render", "--storm", "heavy", "--duration", "0.001", "-o", out }, "--duration" },
         { { "render", "--storm", "heavy", "--duration", "10", "-o", "out.mp3" }, "--output" },
         { { "render", "--storm", "heavy", "--duration", "10", "-o", out, "--volume", "150" }, "--volume" },
         { { "render", "--storm", "heavy", "--duration", "10", "-o", out, "--volume", "0" }, "--volume" },
@@ -235,7 +236,9 @@ TEST(StormOptionsTest, KindsAndDurations)
     for (auto const& c :
         { DurationCase { "90", 90 }, DurationCase { "90s", 90 }, DurationCase { "10m", 600 },
             DurationCase { "8h", 28800 }, DurationCase { "2.5", 2.5 }, DurationCase { "1.5h", 5400 },
-            DurationCase { "0", std::nullopt }, DurationCase { "-5", std::nullopt }, DurationCase { "s", std::nullopt },
+            DurationCase { "0", std::nullopt }, DurationCase { "0.001", std::nullopt },
+            DurationCase { "0.0099s", std::nullopt }, DurationCase { "0.01", 0.01 }, DurationCase { "-5", std::nullopt },
+            DurationCase { "s", std::nullopt },
             DurationCase { "10x", std::nullopt }, DurationCase { "m10", std::nullopt },
             DurationCase { "", std::nullopt }, DurationCase { "nan", std::nullopt },
             DurationCase { "inf", std::nullopt }, DurationCase { "200h", std::nullopt } })

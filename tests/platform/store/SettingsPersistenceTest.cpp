@@ -209,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(SettingsStore, CorruptFileTest,
         BadFile { "TrailingGarbage", "{\"currentStorm\": 3} }", "not valid JSON" },
         BadFile { "InvalidUtf8", "{\"currentStorm\": \"\xff\xfe\"}", "not valid JSON" },
         BadFile { "AnArray", "[3, 90.0]", "holds a JSON array" }, BadFile { "ANumber", "3", "holds a JSON number" },
-        BadFile { "Null", "null", "holds a JSON null" }),
+        BadFile { "Null", "null", "holds a JSON null" },
+        BadFile { "NestedObject", "{\"currentStorm\": 3, \"a\": {\"b\": 1}}", "holds a nested value" },
+        BadFile { "NestedArray", "{\"a\": [1, 2]}", "holds a nested value" }),
     [](auto const& param) { return std::string(param.param.name); });
 
 TEST_F(StoreFileTest, AFolderInPlaceOfTheFileIsMovedAsideToo)
@@ -307,7 +309,8 @@ TEST_F(StoreFileTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver)
     std::filesystem::permissions(directory.path(), std::filesystem::perms::owner_all);
 
     EXPECT_EQ(readFile(file), "{corrupt");
-    EXPECT_THAT(logged.lines(), ElementsAre(HasSubstr("could not be moved aside"), HasSubstr("Could not save")));
+    EXPECT_THAT(logged.lines(),
+        ElementsAre(HasSubstr("could not be moved aside"), HasSubstr("Could not save"), HasSubstr("at exit")));
 }
 
 TEST(DefaultSettingsFile, FollowsDataDirThenXdgConfigHomeThenHome)
