@@ -6,7 +6,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 ARGS ?=
 
-.PHONY: deps build run test test-unit test-page bench soundbank-report format clean
+.PHONY: deps build run test test-unit test-page test-fuzz fuzz bench soundbank-report format clean
 
 deps:
 	@scripts/install-deps
@@ -26,7 +26,17 @@ $(TEST_DIR)/CMakeCache.txt:
 test: deps $(TEST_DIR)/CMakeCache.txt
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && SDL_AUDIODRIVER=dummy ctest --output-on-failure --timeout 900 -j $(JOBS)
+	$(MAKE) --no-print-directory test-fuzz
 	@if [ -f tests/e2e/package.json ]; then $(MAKE) --no-print-directory test-page; fi
+
+# Every fuzz target for a bounded time (FUZZ_SECONDS each); any finding fails the run.
+FUZZ_SECONDS ?= 30
+test-fuzz: deps
+	JOBS=$(JOBS) scripts/run-fuzzers $(FUZZ_SECONDS)
+
+# The same, longer: ten minutes per target unless FUZZ_SECONDS says otherwise.
+fuzz: deps
+	JOBS=$(JOBS) scripts/run-fuzzers $(if $(filter command line,$(origin FUZZ_SECONDS)),$(FUZZ_SECONDS),600)
 
 test-page:
 	cd tests/e2e && NIMBREL_BIN=$(CURDIR)/$(TEST_DIR)/bin/nimbrel node --test

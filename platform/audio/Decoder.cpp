@@ -57,6 +57,7 @@ struct Decoder::Impl {
     Resampler resampler;
     Frame frame { av_frame_alloc() };
     Packet packet { av_packet_alloc() };
+    AVCodec const* codecType { nullptr };
     int streamIndex { -1 };
     AVRational timeBase { 1, 1 };
     std::int64_t streamStart { 0 };
@@ -74,6 +75,11 @@ struct Decoder::Impl {
     bool failed { false };
     std::int64_t skippedPackets { 0 }; // in this pass; kept across restarts as the most seen
     std::int64_t skippedThisPass { 0 };
+    struct {
+        int channels { 0 };
+        int format { -1 };
+        int rate { 0 };
+    } resamplerInput; // the frame shape the resampler was made for
     bool sawFrame { false };
     std::vector<float> pending; // converted frames not yet read
     std::size_t pendingOffset { 0 };
@@ -97,19 +103,42 @@ struct Decoder::Impl {
         for (unsigned i = 0; i < format->nb_streams; ++i)
             format->streams[i]->discard = static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         AVStream* stream = format->streams[streamIndex];
-        codec.reset(avcodec_alloc_context3(decoderCodec));
+        codecType = decoderCodec;
+        if (auto status = openCodec(); !status)
+            return status;
+        timeBase = stream->time_base;
+        streamStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        return AudioDone {};
+    }
+
+    AudioStatus openCodec()
+    {
+        AVStream* stream = format->streams[streamIndex];
+        codec.reset(avcodec_alloc_context3(codecType));
         if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
             return AudioStatus::failure("cannot set up the decoder for " + path.string());
         codec->thread_count = 1;
         // With the packets' time base the codec can trim a partly skipped first packet (an
         // encoder delay that is not a whole packet) and move its timestamp to match.
         codec->pkt_timebase = stream->time_base;
-        result = avcodec_open2(codec.get(), decoderCodec, nullptr);
+        int const result = avcodec_open2(codec.get(), codecType, nullptr);
         if (result < 0)
             return AudioStatus::failure("cannot decode " + path.string() + ": " + ffmpegError(result));
-        timeBase = stream->time_base;
-        streamStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         return AudioDone {};
+    }
+
+    // After a packet the codec refused: its state may be what the damage made of it (a stray
+    // AAC program-config element reconfigures the channels, and every later packet then fails
+    // or decodes to silence), so decoding goes on with a fresh codec from the file's own setup.
+    bool skipDamagedPacket()
+    {
+        ++skippedThisPass;
+        skippedPackets = std::max(skippedPackets, skippedThisPass);
+        if (!openCodec()) {
+            failed = true;
+            return false;
+        }
+        return true;
     }
 
     AudioStatus open()
@@ -188,8 +217,7 @@ struct Decoder::Impl {
             if (result == AVERROR_EOF)
                 return false;
             if (result != AVERROR(EAGAIN)) {
-                noteSkipped();
-                if (++badPackets > maximumBadPackets)
+                if (++badPackets > maximumBadPackets || !skipDamagedPacket())
                     return false;
                 continue;
             }
@@ -210,18 +238,16 @@ struct Decoder::Impl {
             // A packet the codec refuses is skipped: decoding goes on with the next one, and the
             // hole it leaves in the timestamps becomes silence (fillPending).
             if (result < 0 && result != AVERROR(EAGAIN)) {
-                noteSkipped();
-                if (++badPackets > maximumBadPackets)
+                if (++badPackets > maximumBadPackets || !skipDamagedPacket())
                     return false;
             }
         }
     }
 
-    // Each pass decodes the same packets again: the count is of one pass, not of every wrap.
-    void noteSkipped()
+    bool matchesResampler() const
     {
-        ++skippedThisPass;
-        skippedPackets = std::max(skippedPackets, skippedThisPass);
+        return frame->ch_layout.nb_channels == resamplerInput.channels && frame->format == resamplerInput.format
+            && (frame->sample_rate <= 0 || frame->sample_rate == resamplerInput.rate);
     }
 
     bool ensureResampler()
@@ -250,6 +276,8 @@ struct Decoder::Impl {
         if (swr_init(made.get()) < 0)
             return false;
         resampler = std::move(made);
+        resamplerInput = { frame->ch_layout.nb_channels, frame->format,
+            frame->sample_rate > 0 ? frame->sample_rate : sourceRate };
         return true;
     }
 
@@ -311,6 +339,14 @@ struct Decoder::Impl {
             if (!ensureResampler()) {
                 failed = true;
                 return false;
+            }
+            if (!matchesResampler()) {
+                // A damaged packet decoded to another shape (channels, format, rate): the
+                // resampler would read planes that are not there. Dropped, its stretch silent.
+                nextSourceSample = expected;
+                if (!skipDamagedPacket())
+                    return false;
+                continue;
             }
             fillGap(std::max(expected, sourceTarget), from);
             int const skip = static_cast<int>(from - start);

@@ -139,8 +139,10 @@ int LogCapture::count(std::string const& line) const
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
-Engine::Engine(fs::path resources, std::uint64_t seed, platform::SettingsStore* externalStore)
-    : ownStore(externalStore ? nullptr : std::make_unique<platform::SettingsStore>())
+Engine::Engine(
+    fs::path resources, std::uint64_t seed, platform::SettingsStore* externalStore, platform::AudioOutputChoice output)
+    : system(loop, std::move(output))
+    , ownStore(externalStore ? nullptr : std::make_unique<platform::SettingsStore>())
     , store(externalStore ? *externalStore : *ownStore)
     , random(platform::makeSeededRandom(seed))
 {

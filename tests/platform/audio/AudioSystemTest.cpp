@@ -106,7 +106,7 @@ TEST(AudioSystem, ManualFramesMapToClockTimeFromItsStart)
 TEST(AudioSystem, DamagedRecordingsAreToldOnceEachAndListed)
 {
     namespace fs = std::filesystem;
-    auto const good = nimbrel::test::toneFixture("damage-source", nimbrel::test::aacArguments, 2 * 48000, 441);
+    auto const good = nimbrel::test::toneFixture("damage-source.m4a", nimbrel::test::aacArguments, 2 * 48000, 441);
     fs::path const folder = fs::path(testing::TempDir()) / "damaged-recordings";
     fs::create_directories(folder);
     std::ofstream(folder / "empty.m4a").close();

@@ -181,7 +181,7 @@ namespace {
 TEST(DecoderDamage, AScratchCostsMillisecondsNotTheRestOfThePass)
 {
     std::int64_t const frames = 5 * 48000;
-    auto const intact = nimbrel::test::toneFixture("scratch-source", aacArguments, frames, 441);
+    auto const intact = nimbrel::test::toneFixture("scratch-source.m4a", aacArguments, frames, 441);
     auto const scratched = std::filesystem::path(testing::TempDir()) / "scratched.m4a";
     nimbrel::test::scratchedCopy(intact, scratched, 8 * 1024);
 
