@@ -9,35 +9,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "app/StormOptions.h"
 #include "engine/StormFixtures.h"
 #include "settings/CustomStormSelectors.h"
 #include "settings/SettingsKeys.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
-#include <fstream>
-#include <unistd.h>
 
 namespace nimbrel::testing {
 namespace {
 
 namespace keys = settings::keys;
-
-// The memory the process holds: with AddressSanitizer the bytes its allocator has handed out
-// (its quarantine keeps freed memory resident, hiding what is given back); else the resident set.
-std::size_t processMemory()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-#endif
-}
 
 // The looping players that sound (a clap comes and goes with the dice).
 int playingPlayers(AppDelegate const& delegate)
@@ -94,8 +76,13 @@ TEST(SoakTest, EightHoursOfStormsKeepTimeDoNotGrowAndEndInSilence)
             if (e->i != (second - heavyStart) % 300)
                 ++driftedTicks;
         }
-        if (second % 3600 == 900) // a quarter of an hour into a Heavy phase, its fades long done
+        // A quarter of an hour into a Heavy phase, its fades long done. Memory is the least over
+        // the next minute: a clap's player comes and goes, and a released one is freed when the
+        // mixer thread has let go of it, so one reading alone would swing by a clap or two.
+        if (second % 3600 == 900)
             samples.push_back({ e.loop.scheduledCount(), playingPlayers(*e), processMemory() });
+        else if (second % 3600 > 900 && second % 3600 <= 960)
+            samples.back().memory = std::min(samples.back().memory, processMemory());
     }
     EXPECT_EQ(driftedTicks, 0) << "of " << checkedTicks << " ticks";
     EXPECT_GT(checkedTicks, 4 * 3600 - 100);

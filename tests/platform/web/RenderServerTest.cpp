@@ -1,6 +1,7 @@
 // <utility> must come before any Asio header (Boost 1.74 with g++ 12 in C++20 mode).
 #include <utility>
 
+#include "ProcessMemory.h"
 #include "RawClient.h"
 #include "platform/log/Log.h"
 #include "platform/runloop/Clock.h"
@@ -22,9 +23,6 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace nimbrel::web {
 namespace {
@@ -396,21 +394,6 @@ TEST_F(RenderServerTest, APageThatLeavesMidDragEndsItsDragWhileOthersStay)
     EXPECT_EQ(onMain([this] { return loop.mode(); }), platform::RunLoopMode::Default);
 }
 
-// The memory the app holds: with AddressSanitizer, the bytes its allocator has handed out (its
-// quarantine keeps freed memory resident, so the RSS would not show memory given back); without
-// it, the resident set.
-std::size_t appMemory()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-#endif
-}
-
 // Forty pages stop reading while the app commits half a megabyte a turn. Every commit is one
 // buffer shared by all queues; once all queues together pass the outbound budget the page
 // furthest behind is closed, and the memory comes back when they are gone. A page that keeps
@@ -424,7 +407,7 @@ TEST_F(RenderServerTest, PagesThatStopReadingCannotTakeTheAppsMemory)
     for (int i = 0; i < stalledCount; ++i)
         stalled.push_back(openPage());
     auto reader = openPage();
-    std::size_t const before = onMain([] { return appMemory(); });
+    std::size_t const before = onMain([] { return nimbrel::testing::processMemory(); });
 
     std::size_t peakQueued = 0, peakMemory = 0;
     int commits = 0;
@@ -433,12 +416,12 @@ TEST_F(RenderServerTest, PagesThatStopReadingCannotTakeTheAppsMemory)
             app->setNotice(std::to_string(commits) + std::string(commitBytes, 'n'));
             return 0;
         });
-        auto const [queued, memory] = onMain([this] { return std::pair(server->outboundBytes(), appMemory()); });
+        auto const [queued, memory] = onMain([this] { return std::pair(server->outboundBytes(), nimbrel::testing::processMemory()); });
         peakQueued = std::max(peakQueued, queued);
         peakMemory = std::max(peakMemory, memory);
         auto const text = reader->readText();
         ASSERT_TRUE(text) << "the page that reads was closed after " << commits << " commits";
-        EXPECT_TRUE(json::parse(*text)["app"]["notice"].get<std::string>().starts_with(std::to_string(commits)));
+        EXPECT_NE(text->find("\"notice\":\"" + std::to_string(commits) + "n"), std::string::npos); // this commit
     }
     EXPECT_LT(commits, 200) << "the stalled pages were never closed";
     EXPECT_LE(peakQueued, totalOutboundLimit);
@@ -453,7 +436,7 @@ TEST_F(RenderServerTest, PagesThatStopReadingCannotTakeTheAppsMemory)
     });
     reader->readText();
     for (int i = 0; i < 10000 && onMain([this] { return server->outboundBytes(); }) > 0; ++i) { }
-    std::size_t const after = onMain([] { return appMemory(); });
+    std::size_t const after = onMain([] { return nimbrel::testing::processMemory(); });
     EXPECT_EQ(onMain([this] { return server->outboundBytes(); }), 0u);
     EXPECT_LT(after, before + 8 * 1024 * 1024) << "before " << before << ", after " << after;
     RecordProperty("peakQueuedBytes", std::to_string(peakQueued));
