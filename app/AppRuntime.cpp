@@ -5,11 +5,15 @@
 
 #include "app/Analytics.h"
 #include "app/AppDelegate.h"
+#include "app/CommandLineChecks.h"
+#include "app/LoadingViewController.h"
 #include "app/StormOptions.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/ui/Application.h"
 
 namespace nimbrel {
 
@@ -19,10 +23,7 @@ namespace {
 
 std::string checkAudioOut(std::string const& text)
 {
-    if (text == "device" || text == "null")
-        return {};
-    auto const extension = fs::path(text).extension().string();
-    if (extension == ".wav" || extension == ".flac" || extension == ".m4a")
+    if (text == "device" || text == "null" || checkAudioFilePath(text).empty())
         return {};
     return "'" + text + "' is not an output: use device, null or a file ending in .wav, .flac or .m4a";
 }
@@ -50,13 +51,13 @@ void addAppLaunchOptions(CLI::App& run, AppLaunchOptions& options)
         ->check(CLI::Validator(checkDuration, "DURATION"));
 }
 
-std::unique_ptr<AppRuntime> AppRuntime::launch(platform::RunLoop& loop, platform::SettingsStore& store,
-    fs::path const& dataDirectory, AppLaunchOptions const& options, std::string& error)
+std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, platform::Clock& clock,
+    Options const& options, std::string& error, RootScreenFactory rootScreen)
 {
-    fs::path const resources = locateResources(options.resources, error);
+    fs::path const resources = locateResources(options.storm.resources, error);
     if (resources.empty())
         return nullptr;
-    if (auto const missing = missingRecordings(resources); !missing.empty()) {
+    if (auto const missing = SoundBank::missingRecordings(resources); !missing.empty()) {
         std::string list;
         for (auto const& name : missing)
             list += (list.empty() ? "" : ", ") + name;
@@ -64,11 +65,24 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(platform::RunLoop& loop, platform
     }
 
     std::unique_ptr<AppRuntime> runtime(new AppRuntime);
-    runtime->m_audio = std::make_unique<platform::AudioSystem>(loop, outputChoice(options.audioOut));
+    auto& loop = *(runtime->m_loop = std::make_unique<platform::RunLoop>(clock));
+
+    // The settings store, its writes debounced on the loop. A bad file is moved aside and a
+    // failing folder is retried: neither stops the app.
+    if (options.memoryStore)
+        runtime->m_store = std::make_unique<platform::SettingsStore>();
+    else
+        runtime->m_store = std::make_unique<platform::SettingsStore>(
+            platform::defaultSettingsFile(options.dataDir.empty() ? fs::path {} : fs::absolute(options.dataDir)),
+            &loop);
+    auto& store = *runtime->m_store;
+
+    // The storm side: the audio system and the application delegate's launch.
+    auto& audio
+        = *(runtime->m_audio = std::make_unique<platform::AudioSystem>(loop, outputChoice(options.storm.audioOut)));
     runtime->m_random = platform::makeSystemRandom();
-    runtime->m_analytics
-        = std::make_unique<Analytics>(dataDirectory.empty() ? fs::path {} : dataDirectory / "crashes", NIMBREL_VERSION);
-    auto& audio = *runtime->m_audio;
+    runtime->m_analytics = std::make_unique<Analytics>(
+        options.memoryStore ? fs::path {} : store.file().parent_path() / "crashes", NIMBREL_VERSION);
     runtime->m_delegate = std::make_unique<AppDelegate>(AppDelegate::Environment {
         .loop = loop,
         .store = store,
@@ -78,21 +92,50 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(platform::RunLoop& loop, platform
         .session = &audio.session(),
         .analytics = runtime->m_analytics.get(),
     });
+
+    // The page side: the UI application with the delegate installed, then the root screen.
+    runtime->m_page = std::make_unique<PageServing>(io, loop, resources);
+    auto& application = runtime->m_page->application();
+    application.setDelegate(runtime->m_delegate.get());
     runtime->m_delegate->application();
 
-    if (!options.storm.empty())
-        pickStorm(*runtime->m_delegate, store, *parseStormKind(options.storm));
-    if (!options.sleep.empty())
-        armSleepTimer(
-            *runtime->m_delegate, store, std::max(1, static_cast<int>(std::lround(*parseDuration(options.sleep)))));
+    if (!options.storm.storm.empty())
+        pickStorm(*runtime->m_delegate, store, *parseStormKind(options.storm.storm));
+    if (!options.storm.sleep.empty())
+        armSleepTimer(*runtime->m_delegate, store,
+            std::max(1, static_cast<int>(std::lround(*parseDuration(options.storm.sleep)))));
+
+    auto root = rootScreen ? rootScreen() : std::make_shared<LoadingViewController>();
+    if (auto const shown = application.setRootViewController(std::move(root)); !shown) {
+        error = "the first screen cannot be shown: " + shown.error();
+        return nullptr;
+    }
+    // Every page says when there is no sound.
+    runtime->m_page->reportAudioOutput(audio.outputError());
     return runtime;
 }
 
 AppRuntime::~AppRuntime()
 {
-    // The delegate's players belong to the audio system: the delegate goes first.
+    // Members go in reverse order; the application must not point at a destroyed delegate
+    // while its screens go away.
+    m_page.reset();
     m_delegate.reset();
-    m_audio.reset();
+}
+
+ui::Application& AppRuntime::application()
+{
+    return m_page->application();
+}
+
+bool AppRuntime::servePage(PageOptions const& options, std::string& error)
+{
+    return m_page->start(options, error);
+}
+
+bool AppRuntime::synchronize()
+{
+    return m_store->synchronize();
 }
 
 }

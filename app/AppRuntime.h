@@ -1,19 +1,29 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/PageServing.h"
+
 namespace CLI {
 class App;
 }
-
+namespace boost::asio {
+class io_context;
+}
 namespace nimbrel::platform {
 class AudioSystem;
+class Clock;
 class Random;
 class RunLoop;
 class SettingsStore;
+}
+namespace nimbrel::ui {
+class Application;
+class ViewController;
 }
 
 namespace nimbrel {
@@ -21,9 +31,8 @@ namespace nimbrel {
 class Analytics;
 class AppDelegate;
 
-// The app's storm side for `nimbrel run`: the audio system on the chosen output, the analytics
-// client, and the application delegate, launched as at process start; then, as asked on the
-// command line, a storm picked and a sleep timer armed as the screen's controls would.
+// What the app takes at start-up for its storm side: where the recordings are, where the sound
+// goes, and optionally a storm to pick and a sleep timer to arm as the screen's controls would.
 struct AppLaunchOptions {
     std::optional<std::filesystem::path> resources {};
     std::string audioOut { "device" };
@@ -34,25 +43,56 @@ struct AppLaunchOptions {
 // Adds --resources, --audio-out, --storm and --sleep to `run` (bad values name the option).
 void addAppLaunchOptions(CLI::App& run, AppLaunchOptions& options);
 
+// The running app, as one object on the main thread: the run loop, the settings store, the
+// audio system, the analytics client, the application delegate with its storm engine, and the
+// page side (the UI application, its hub and, once served, the render server). The delegate is
+// the UI application's shared delegate, and the root screen given at launch is presented.
+//
+// Destroyed in reverse: the page and screens first, then the delegate (its players belong to
+// the audio system), the audio system, the store (which writes what is pending) and the loop.
 class AppRuntime {
 public:
-    // Launches on the main thread's loop (a SteadyClock loop) and the opened store. Crash
-    // reports go under `dataDirectory`. Empty, with `error` set to one clear line, when the
-    // resource directory is missing.
-    static std::unique_ptr<AppRuntime> launch(platform::RunLoop& loop, platform::SettingsStore& store,
-        std::filesystem::path const& dataDirectory, AppLaunchOptions const& options, std::string& error);
-    ~AppRuntime();
+    struct Options {
+        // Where the settings live; empty: the XDG config folder.
+        std::filesystem::path dataDir;
+        // Settings in memory only, never read or written (tests).
+        bool memoryStore { false };
+        AppLaunchOptions storm;
+    };
+    // Makes the screen the window shows first; called once the delegate is installed.
+    using RootScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
 
-    AppDelegate& delegate() { return *m_delegate; }
+    // Launches on the clock (SteadyClock in the app). Empty, with `error` set to one clear
+    // line, when the resource directory is missing or the root screen cannot be shown. Without
+    // a factory the root screen is the loading placeholder.
+    static std::unique_ptr<AppRuntime> launch(boost::asio::io_context& io, platform::Clock& clock,
+        Options const& options, std::string& error, RootScreenFactory rootScreen = {});
+    ~AppRuntime();
+    AppRuntime(AppRuntime const&) = delete;
+    AppRuntime& operator=(AppRuntime const&) = delete;
+
+    // Serves the page (see PageServing::start) and tells it whether there is sound.
+    bool servePage(PageOptions const& options, std::string& error);
+    // Writes pending settings now; false (and one log line) when the write failed.
+    bool synchronize();
+
+    platform::RunLoop& loop() { return *m_loop; }
+    platform::SettingsStore& store() { return *m_store; }
     platform::AudioSystem& audio() { return *m_audio; }
     Analytics& analytics() { return *m_analytics; }
+    AppDelegate& delegate() { return *m_delegate; }
+    ui::Application& application();
 
 private:
     AppRuntime() = default;
+
+    std::unique_ptr<platform::RunLoop> m_loop;
+    std::unique_ptr<platform::SettingsStore> m_store;
     std::unique_ptr<platform::AudioSystem> m_audio;
     std::unique_ptr<platform::Random> m_random;
     std::unique_ptr<Analytics> m_analytics;
     std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<PageServing> m_page;
 };
 
 }

@@ -35,7 +35,7 @@ std::vector<char const*> withDefaultCommand(CLI::App& app, int argc, char** argv
 
 }
 
-int runCommandLine(int argc, char** argv)
+int runCommandLine(int argc, char** argv, AppRuntime::RootScreenFactory rootScreen)
 {
     std::string const version = std::string("nimbrel ") + NIMBREL_VERSION;
     CLI::App app { "Nimbrel: rain and thunder for sleeping, relaxing and studying", "nimbrel" };
@@ -68,7 +68,7 @@ int runCommandLine(int argc, char** argv)
             return runRenderCommand(renderOptions);
         if (play->parsed())
             return runPlayCommand(playOptions);
-        return runRunCommand(runOptions);
+        return runRunCommand(runOptions, std::move(rootScreen));
     } catch (std::exception const& error) {
         platform::log(std::string("nimbrel: ") + error.what());
         return 1;

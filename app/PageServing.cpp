@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/CommandLineChecks.h"
 #include "platform/log/Log.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/GalleryController.h"
 #include "platform/ui/UiHub.h"
 #include "platform/web/ListenAddress.h"
 #include "platform/web/RenderServer.h"
@@ -26,13 +26,6 @@ std::string checkListen(std::string const& text)
     if (web::ListenAddress::parse(text))
         return {};
     return "'" + text + "' is not an IP address (for example 127.0.0.1, 0.0.0.0, ::1 or ::)";
-}
-
-fs::path executableDirectory()
-{
-    std::error_code error;
-    fs::path const self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path() : self.parent_path();
 }
 
 // Opens the address in the desktop's browser without waiting for it: a shell starts xdg-open in
@@ -61,8 +54,6 @@ void addPageOptions(CLI::App& run, PageOptions& options)
            "Address to serve the page on (default 127.0.0.1; any other needs the token in the printed address)")
         ->check(CLI::Validator(checkListen, "ADDR"));
     run.add_flag("--open", options.open, "Open the page in the default browser");
-    run.add_option("--layout-test", options.layoutTest, "Show this test layout instead of the app's screens")
-        ->check(CLI::ExistingFile);
 }
 
 PageServing::PageServing(boost::asio::io_context& io, platform::RunLoop& loop, fs::path resourceDirectory)
@@ -78,22 +69,12 @@ PageServing::~PageServing()
 {
     // Connections first (they refer to the hub), then the screens.
     m_server.reset();
-    m_gallery.reset();
     m_hub.reset();
     m_application.reset();
 }
 
 bool PageServing::start(PageOptions const& options, std::string& error)
 {
-    if (!options.layoutTest.empty()) {
-        auto gallery = ui::GalleryController::start(*m_application, options.layoutTest);
-        if (!gallery) {
-            error = "--layout-test: " + gallery.error();
-            return false;
-        }
-        m_gallery = std::move(*gallery);
-    }
-
     web::ServerOptions serverOptions;
     serverOptions.listen = *web::ListenAddress::parse(options.listen);
     serverOptions.port = options.port;

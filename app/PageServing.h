@@ -29,11 +29,9 @@ struct PageOptions {
     std::uint16_t port { 8470 };
     std::string listen { "127.0.0.1" };
     bool open { false };
-    // A layout to show instead of the app's screens (the page tests' gallery).
-    std::filesystem::path layoutTest;
 };
 
-// Adds --port, --listen, --open and --layout-test to `run` (bad values name the option).
+// Adds --port, --listen and --open to `run` (bad values name the option).
 void addPageOptions(CLI::App& run, PageOptions& options);
 
 // The UI application, its hub and the render server, on the main thread's io_context.
@@ -47,9 +45,9 @@ public:
 
     ui::Application& application() { return *m_application; }
 
-    // Shows the gallery if asked, starts the server and prints the page's address on standard
-    // output (the only place the access token appears); opens a browser with --open. False with
-    // `error` set to one line naming the problem.
+    // Starts the server and prints the page's address on standard output (the only place the
+    // access token appears); opens a browser with --open. False with `error` set to one line
+    // naming the problem.
     bool start(PageOptions const& options, std::string& error);
 
     // Shows a notice on every page when the app has no audio output (`why` empty: none).
@@ -61,7 +59,6 @@ private:
     std::filesystem::path m_resourceDirectory;
     std::unique_ptr<ui::Application> m_application;
     std::unique_ptr<ui::UiHub> m_hub;
-    std::shared_ptr<void> m_gallery;
     std::unique_ptr<web::RenderServer> m_server;
 };
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/CommandLineChecks.h"
 #include "platform/audio/AudioFileWriter.h"
 #include "platform/audio/AudioPlayer.h"
 #include "platform/audio/AudioSystem.h"
@@ -72,16 +73,8 @@ int renderToFile(PlayOptions const& options)
     setUp(player, options);
     double const seconds = player.duration() * (options.loops + 1);
     platform::OfflineRenderer renderer(system, clock);
-    int shown = -1;
-    bool const terminal = isatty(STDERR_FILENO);
-    auto status = renderer.renderToFile(seconds, *options.output, [&](double fraction) {
-        int const percent = static_cast<int>(fraction * 100);
-        if (!terminal || percent == shown)
-            return;
-        shown = percent;
-        std::fprintf(stderr, "\rrendering %3d%%%s", percent, percent >= 100 ? "\n" : "");
-        std::fflush(stderr);
-    });
+    ProgressBar bar;
+    auto status = renderer.renderToFile(seconds, *options.output, [&bar](double fraction) { bar(fraction); });
     if (!status) {
         std::fprintf(stderr, "nimbrel play: %s\n", status.error().c_str());
         return 1;
@@ -127,12 +120,7 @@ CLI::App* addPlayCommand(CLI::App& app, PlayOptions& options)
     play->add_option("--volume", options.volume, "0 (silent) to 1 (full; default)")->check(CLI::Range(0.0f, 1.0f));
     play->add_option("--pan", options.pan, "-1 (left) to 1 (right); default 0")->check(CLI::Range(-1.0f, 1.0f));
     play->add_option("-o,--output", options.output, "Render into this file (.wav, .flac or .m4a) instead of playing")
-        ->check(CLI::Validator(
-            [](std::string const& text) {
-                return platform::AudioFileWriter::supports(text) ? std::string()
-                                                                 : "'" + text + "' must end in .wav, .flac or .m4a";
-            },
-            "FILE"));
+        ->check(CLI::Validator(checkAudioFilePath, "FILE"));
     return play;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
+#include "app/CommandLineChecks.h"
 #include "app/StormOptions.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/OfflineRenderer.h"
@@ -30,41 +31,12 @@ std::map<std::string, int> const cycleItems { { "infinite", 1 }, { "5m", 2 }, { 
 std::map<std::string, int> const thunderItems { { "rarely", 1 }, { "some", 2 }, { "heavy", 3 }, { "random", 4 } };
 std::map<std::string, int> const moodItems { { "none", 1 }, { "sleep", 2 }, { "relax", 3 }, { "study", 4 } };
 
-std::string checkOutputPath(std::string const& text)
-{
-    auto const extension = fs::path(text).extension().string();
-    if (extension == ".wav" || extension == ".flac" || extension == ".m4a")
-        return {};
-    return "'" + text + "' must end in .wav, .flac or .m4a";
-}
-
 std::string checkSeed(std::string const& text)
 {
     if (!text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos)
         return {};
     return "'" + text + "' is not a seed: use a whole number from 0";
 }
-
-// A one-line bar on standard error, redrawn at most every whole percent.
-class ProgressBar {
-public:
-    void operator()(double fraction)
-    {
-        int const percent = static_cast<int>(fraction * 100);
-        if (percent == m_shown)
-            return;
-        m_shown = percent;
-        int const filled = percent * 40 / 100;
-        std::fprintf(stderr, "\rrendering [%.*s%*s] %3d%%", filled, "########################################",
-            40 - filled, "", percent);
-        if (percent >= 100)
-            std::fputc('\n', stderr);
-        std::fflush(stderr);
-    }
-
-private:
-    int m_shown { -1 };
-};
 
 }
 
@@ -79,7 +51,7 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options)
         ->check(CLI::Validator(checkDuration, "DURATION"));
     render->add_option("-o,--output", options.output, "Output file: .wav, .flac or .m4a")
         ->required()
-        ->check(CLI::Validator(checkOutputPath, "FILE"));
+        ->check(CLI::Validator(checkAudioFilePath, "FILE"));
     render->add_option("--volume", options.volume, "Rain volume in percent (above 0, up to 100; default 90)")
         ->check(CLI::Range(0.001, 100.0));
     render->add_option("--approach", options.approach, "Custom storm type")->check(CLI::IsMember(approachItems));
@@ -103,7 +75,7 @@ int runRenderCommand(RenderOptions const& options)
         std::fprintf(stderr, "nimbrel render: %s\n", error.c_str());
         return 1;
     }
-    if (auto const missing = missingRecordings(resources); !missing.empty()) {
+    if (auto const missing = SoundBank::missingRecordings(resources); !missing.empty()) {
         std::string list;
         for (auto const& name : missing)
             list += (list.empty() ? "" : ", ") + name;
@@ -119,7 +91,7 @@ int runRenderCommand(RenderOptions const& options)
         ? std::make_unique<platform::SettingsStore>(platform::defaultSettingsFile(*options.dataDir))
         : std::make_unique<platform::SettingsStore>();
     if (options.volume)
-        store->setFloat(*options.volume, settings::keys::rainVolume);
+        settings::write(*store, settings::keys::rainVolume, static_cast<float>(*options.volume));
     auto storeItem
         = [&](settings::CustomSelector selector, std::map<std::string, int> const& items, std::string const& name) {
               if (!name.empty())
@@ -156,10 +128,7 @@ int runRenderCommand(RenderOptions const& options)
 
     platform::OfflineRenderer renderer(system, clock);
     ProgressBar bar;
-    platform::OfflineRenderer::Progress progress;
-    if (::isatty(STDERR_FILENO))
-        progress = [&bar](double fraction) { bar(fraction); };
-    auto const status = renderer.renderToFile(seconds, options.output, progress);
+    auto const status = renderer.renderToFile(seconds, options.output, [&bar](double fraction) { bar(fraction); });
     if (!status) {
         std::fprintf(stderr, "nimbrel render: %s\n", status.error().c_str());
         return 1;

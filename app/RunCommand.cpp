@@ -42,54 +42,44 @@ void registerRunOptions(CLI::App& run, RunOptions& options)
     addAppLaunchOptions(run, options.storm);
 }
 
-int runRunCommand(RunOptions const& options)
+int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootScreen)
 {
     // The main thread: one io_context turning the run loop on the steady clock. Everything the
     // app does happens in its handlers.
     boost::asio::io_context io;
     platform::SteadyClock clock;
-    platform::RunLoop loop(clock);
-    platform::MainLoopDriver driver(io, loop);
 
-    // 1. The settings store, its writes debounced on the loop. A bad file is moved aside and a
-    //    failing folder is retried: neither stops the app.
-    std::filesystem::path dataDir;
-    if (!options.dataDir.empty())
-        dataDir = std::filesystem::absolute(options.dataDir);
-    platform::SettingsStore store(platform::defaultSettingsFile(dataDir), &loop);
-
-    // 2. The storm side: the audio system and the application delegate's launch.
-    std::string launchError;
-    auto runtime = AppRuntime::launch(loop, store, store.file().parent_path(), options.storm, launchError);
+    // 1. The app: settings, sound, the delegate's launch and the first screen.
+    std::string error;
+    auto runtime = AppRuntime::launch(io, clock,
+        { .dataDir = options.dataDir, .memoryStore = false, .storm = options.storm }, error, std::move(rootScreen));
     if (!runtime) {
-        platform::log("nimbrel: " + launchError);
-        return 1;
-    }
-    // 3. The page: the server on its address, the address printed, the browser opened.
-    //    (Objects made here are destroyed before the store, which writes last.)
-    //    The page serves the same resource directory the storm side plays from.
-    std::string resourcesError;
-    PageServing page(io, loop, locateResources(options.storm.resources, resourcesError));
-    if (std::string error; !page.start(options.page, error)) {
         platform::log("nimbrel: " + error);
         return 1;
     }
-    page.reportAudioOutput(runtime->audio().outputError()); // every page says when there is no sound
+    platform::MainLoopDriver driver(io, runtime->loop());
 
-    // 4. Run until asked to stop.
+    // 2. The page: the server on its address, the address printed, the browser opened.
+    if (!runtime->servePage(options.page, error)) {
+        platform::log("nimbrel: " + error);
+        return 1;
+    }
+
+    // 3. Run until asked to stop.
     boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&io](boost::system::error_code const& error, int signal) {
-        if (error)
+    signals.async_wait([&io](boost::system::error_code const& failure, int signal) {
+        if (failure)
             return;
         platform::log(signal == SIGINT ? "Interrupted; stopping" : "Terminated; stopping");
         io.stop();
     });
-    platform::log(
-        "Nimbrel " NIMBREL_VERSION " is running; settings in " + store.file().string() + "; stop with Ctrl+C");
+    platform::log("Nimbrel " NIMBREL_VERSION " is running; settings in " + runtime->store().file().string()
+        + "; stop with Ctrl+C");
     io.run();
 
-    // 5. Pending settings reach the disk before the process ends (a failure is one line).
-    return store.close() ? 0 : 1;
+    // 4. Pending settings reach the disk before the process ends: the store's last write, which
+    //    says in one line what is lost when it fails.
+    return runtime->store().close() ? 0 : 1;
 }
 
 }

@@ -29,7 +29,7 @@ struct RunOptions {
 void registerRunOptions(CLI::App& run, RunOptions& options);
 
 // Runs the app; returns the exit status (0 after a signal, 1 when start-up or the final write
-// of the settings failed).
-int runRunCommand(RunOptions const& options);
+// of the settings failed). The root screen is the app's own unless another is given.
+int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootScreen = {});
 
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
+#include "app/CommandLineChecks.h"
 #include "platform/store/SettingsStore.h"
 #include "settings/SettingsKeys.h"
 
@@ -24,13 +25,6 @@ std::string lowercase(std::string_view text)
     std::transform(result.begin(), result.end(), result.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return result;
-}
-
-fs::path executableDirectory()
-{
-    std::error_code error;
-    auto const exe = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path {} : exe.parent_path();
 }
 
 }
@@ -118,33 +112,18 @@ fs::path locateResources(std::optional<fs::path> const& explicitDirectory, std::
     return {};
 }
 
-std::vector<std::string> missingRecordings(fs::path const& directory)
-{
-    std::vector<std::string> names;
-    for (auto const& slot : AppDelegate::soundBank())
-        names.emplace_back(slot.fileName);
-    for (int n = 1; n <= 4; ++n)
-        names.push_back("thunder" + std::to_string(n) + ".m4a");
-    std::vector<std::string> missing;
-    std::error_code ec;
-    for (auto const& name : names)
-        if (!fs::is_regular_file(directory / name, ec))
-            missing.push_back(name);
-    return missing;
-}
-
 void pickStorm(AppDelegate& delegate, platform::SettingsStore& store, int kind)
 {
     // The selector passes 5 as the (unread) second argument, and stores the kind afterwards.
     delegate.playPresetStorm(kind, 5);
-    store.setInteger(kind, settings::keys::currentStorm);
+    settings::write(store, settings::keys::currentStorm, kind);
     store.synchronize();
 }
 
 void armSleepTimer(AppDelegate& delegate, platform::SettingsStore& store, int seconds)
 {
-    store.setBool(true, settings::keys::timerInOperation);
-    store.setInteger(seconds, settings::keys::sleepTiming);
+    settings::write(store, settings::keys::timerInOperation, true);
+    settings::write(store, settings::keys::sleepTiming, seconds);
     store.synchronize();
     delegate.startThisTimer();
 }

@@ -33,9 +33,6 @@ std::string checkDuration(std::string const& text);
 std::filesystem::path locateResources(
     std::optional<std::filesystem::path> const& explicitDirectory, std::string& error);
 
-// Recordings of the sound bank and the four thunder claps that are not in the directory.
-std::vector<std::string> missingRecordings(std::filesystem::path const& directory);
-
 // As picking the kind on the storm selector: play it, then store it as the current storm (so
 // the thunder windows renew for it).
 void pickStorm(AppDelegate& delegate, platform::SettingsStore& store, int kind);

@@ -1,16 +1,18 @@
-// The custom storm (kind 5): hands the rain over from one bed to another over a rise time that
-// the approach chooses, starts a thunder schedule at the chosen level and lays a mood pad under
-// it. With a cycle other than "Infinte" the phase repeats every cycle length; each phase also
-// runs its follow-up step once, after its delay. stopAll ends all of it.
+#include "engine/CustomStorm.h"
 
-#include "app/AppDelegate.h"
+#include <array>
+
+#include "engine/Fades.h"
+#include "engine/PresetStorms.h"
+#include "engine/SoundBank.h"
+#include "engine/ThunderScheduler.h"
 #include "platform/random/Random.h"
 #include "platform/runloop/RunLoop.h"
 #include "settings/SettingsKeys.h"
 
 namespace nimbrel {
 
-using platform::AudioPlayer;
+using enum PlayerSlot;
 
 namespace {
 constexpr double outgoingFadeSeconds = 4.0;
@@ -18,159 +20,125 @@ constexpr float incomingVolume = 0.9f;
 constexpr double followUpFadeOutSeconds = 5.0;
 constexpr double followUpFadeInSeconds = 2.0;
 constexpr double followUpExtraDelay = 10.0;
-}
 
-void AppDelegate::playCustomAudio()
+// "stormApproach" 0 Default, 1 Drizzle, 2 Heavy, 3 Random; 4 is read too (no selector item
+// stores it).
+constexpr std::array<CustomStorm::Approach, CustomStorm::approachCount> approaches { {
+    { 45, false, rainPlayer4, rainPlayer1, rainPlayer1, rainPlayer4, false, false },
+    { 20, false, rainPlayer1, rainPlayer5, rainPlayer5, rainPlayer1, false, false },
+    { 5, false, rainPlayer1, rainPlayer1, rainPlayer1, rainPlayer4, false, false },
+    { 5, true, rainPlayer3, rainPlayer2, rainPlayer2, rainPlayer3, true, true },
+    { 0, false, rainPlayer1, rainPlayer2, rainPlayer2, rainPlayer1, false, false },
+} };
+
+// "stormDuration" as the engine reads it: 0 "Infinte" runs the phase once (its timer's
+// interval is then 1800 s, never scheduled), 300/600/900 are seconds; 1-3 are read as codes.
+int cycleLengthFor(int cycle, platform::Random& random)
 {
-    int const approach = static_cast<int>(m_store.integerForKey(settings::keys::stormApproach));
-    int const cycle = static_cast<int>(m_store.integerForKey(settings::keys::stormDuration));
-    int const thunder = static_cast<int>(m_store.integerForKey(settings::keys::thunderInensity));
-    int const mood = static_cast<int>(m_store.integerForKey(settings::keys::presetMoodslider));
-
-    int riseTime = 0;
-    switch (approach) {
-    case 0:
-        riseTime = 45;
-        break;
-    case 1:
-        riseTime = 20;
-        break;
-    case 2:
-        riseTime = 5;
-        break;
-    case 3:
-        riseTime = 5 + m_random.rand() % 55;
-        break;
-    default:
-        break;
-    }
-
-    // The draw for a random cycle comes after the draw for a random rise time.
-    int cycleLength = cycle;
     switch (cycle) {
     case 0:
-        cycleLength = 1800;
-        break;
+        return 1800;
     case 1:
-        cycleLength = 300;
-        break;
+        return 300;
     case 2:
-        cycleLength = 600;
-        break;
+        return 600;
     case 3:
-        cycleLength = 1800 + m_random.rand() % 1400;
-        break;
+        return 1800 + random.rand() % 1400;
     default:
-        break;
+        return cycle;
     }
+}
+}
 
+CustomStorm::Approach const& CustomStorm::approach(int index)
+{
+    return approaches.at(static_cast<std::size_t>(index));
+}
+
+CustomStorm::CustomStorm(platform::RunLoop& loop, platform::SettingsStore& store, platform::Random& random,
+    SoundBank& bank, Fades& fades, ThunderScheduler& thunder, PresetStorms& presets)
+    : m_loop(loop)
+    , m_store(store)
+    , m_random(random)
+    , m_bank(bank)
+    , m_fades(fades)
+    , m_thunder(thunder)
+    , m_presets(presets)
+{
+}
+
+void CustomStorm::playCustomAudio()
+{
+    namespace keys = settings::keys;
+    int const approachIndex = static_cast<int>(settings::read(m_store, keys::stormApproach));
+    int const cycle = static_cast<int>(settings::read(m_store, keys::stormDuration));
+    int const thunder = static_cast<int>(settings::read(m_store, keys::thunderInensity));
+    int const mood = static_cast<int>(settings::read(m_store, keys::presetMoodslider));
+
+    bool const known = approachIndex >= 0 && approachIndex < approachCount;
+    // The draw for a random rise time comes before the draw for a random cycle.
+    int riseTime = 0;
+    if (known)
+        riseTime = approach(approachIndex).randomRise ? 5 + m_random.rand() % 55 : approach(approachIndex).riseTime;
+    int const cycleLength = cycleLengthFor(cycle, m_random);
     int const thunderLevel = thunder == 0 ? 1 : thunder;
 
-    addElementsToStorm(mood + 4);
+    m_presets.addElementsToStorm(moodElementCode(mood));
 
-    if (approach < 0 || approach > 4)
+    if (!known)
         return; // the mood pad, if any, plays alone
 
     // The phase is a repeating timer fired once by hand now. "Infinte" (0) runs it once and the
     // storm plays on; any other cycle repeats it every cycle length.
-    m_customStormTimer = platform::Timer::create(cycleLength, true,
-        [=, this](platform::Timer&) { runCustomStormPhase(approach, riseTime, cycleLength, thunderLevel); });
+    Approach const& chosen = approach(approachIndex);
+    m_customStormTimer = platform::Timer::create(
+        cycleLength, true, [=, this](platform::Timer&) { runPhase(chosen, riseTime, cycleLength, thunderLevel); });
     if (cycle != 0 && cycleLength > 0)
-        m_loop.add(m_customStormTimer);
+        m_loop.add(m_customStormTimer.get());
     m_customStormTimer->fire();
 }
 
-void AppDelegate::runCustomStormPhase(int approach, int riseTime, int cycleLength, int thunderLevel)
+void CustomStorm::runPhase(Approach const& approach, int riseTime, int cycleLength, int thunderLevel)
 {
-    AudioPlayer* outgoing = nullptr;
-    AudioPlayer* incoming = nullptr;
-    switch (approach) {
-    case 0:
-        outgoing = &m_rainPlayer4;
-        incoming = &m_rainPlayer1;
-        break;
-    case 1:
-        outgoing = &m_rainPlayer1;
-        incoming = &m_rainPlayer5;
-        break;
-    case 2:
-        outgoing = &m_rainPlayer1;
-        incoming = &m_rainPlayer1;
-        break;
-    case 3:
-        outgoing = &m_rainPlayer3;
-        incoming = &m_rainPlayer2;
-        break;
-    case 4:
-        outgoing = &m_rainPlayer1;
-        incoming = &m_rainPlayer2;
-        break;
-    default:
-        return;
-    }
-
     // A repetition replaces the running thunder schedule (the first phase follows stopAll).
-    if (m_thunderTimer && m_thunderTimer->isValid())
-        m_thunderTimer->invalidate();
+    m_thunder.cancel();
 
     // The outgoing bed goes silent but keeps playing.
-    if (outgoing->isPlaying())
-        rampPlayerVolume(*outgoing, 0.0f, outgoingFadeSeconds);
+    auto& outgoing = m_bank[approach.outgoing];
+    if (outgoing.isPlaying())
+        m_fades.ramp(outgoing, 0.0f, outgoingFadeSeconds);
 
     // An incoming bed that is still fading out (the storm before was stopped a moment ago) is
     // faded back in from where it is, and its delayed stop is called off.
-    bool const wasFadingOut = m_fades.cancelPendingStops(*incoming);
+    auto& incoming = m_bank[approach.incoming];
+    bool const wasFadingOut = m_fades.cancelPendingStops(incoming);
     if (!wasFadingOut)
-        setPlayerVolume(*incoming, 0.0f);
-    incoming->play();
-    rampPlayerVolume(*incoming, incomingVolume, riseTime);
+        m_fades.setVolume(incoming, 0.0f);
+    incoming.play();
+    m_fades.ramp(incoming, incomingVolume, riseTime);
 
-    addThunder(thunderLevel);
+    m_presets.addThunder(thunderLevel);
 
-    // The follow-up step runs once, after its delay; approach 3's delay is the cycle length.
-    double const delay = (approach == 3 ? cycleLength : riseTime) + followUpExtraDelay;
+    // The follow-up step runs once, after its delay.
+    double const delay = (approach.followUpAfterCycle ? cycleLength : riseTime) + followUpExtraDelay;
     std::erase_if(m_followUpSteps, [](auto const& timer) { return !timer->isValid(); });
     m_followUpSteps.push_back(
-        m_loop.scheduleTimer(delay, false, [this, approach](platform::Timer&) { runFollowUpStep(approach); }));
+        m_loop.scheduleTimer(delay, false, [this, &approach](platform::Timer&) { runFollowUpStep(approach); }));
 }
 
-void AppDelegate::runFollowUpStep(int approach)
+void CustomStorm::runFollowUpStep(Approach const& approach)
 {
-    AudioPlayer* receding = nullptr;
-    AudioPlayer* rising = nullptr;
-    switch (approach) {
-    case 0:
-        receding = &m_rainPlayer1;
-        rising = &m_rainPlayer4;
-        break;
-    case 1:
-        receding = &m_rainPlayer5;
-        rising = &m_rainPlayer1;
-        break;
-    case 2:
-        receding = &m_rainPlayer1;
-        rising = &m_rainPlayer4;
-        break;
-    case 3:
-        receding = &m_rainPlayer2;
-        rising = &m_rainPlayer3;
-        break;
-    case 4:
-        receding = &m_rainPlayer2;
-        rising = &m_rainPlayer1;
-        break;
-    default:
-        return;
-    }
-    rampPlayerVolume(*receding, 0.0f, followUpFadeOutSeconds);
-    startFromSilence(*rising);
-    rampPlayerVolume(*rising, incomingVolume, followUpFadeInSeconds);
-    if (approach == 3)
-        randomStormAddin(1);
+    m_fades.ramp(m_bank[approach.receding], 0.0f, followUpFadeOutSeconds);
+    auto& rising = m_bank[approach.rising];
+    m_fades.startFromSilence(rising);
+    m_fades.ramp(rising, incomingVolume, followUpFadeInSeconds);
+    if (approach.swellsHeavyRain)
+        m_presets.randomStormAddin(1);
 }
 
-void AppDelegate::cancelFollowUpSteps()
+void CustomStorm::cancel()
 {
+    m_customStormTimer.invalidate();
     for (auto& timer : m_followUpSteps)
         timer->invalidate();
     m_followUpSteps.clear();

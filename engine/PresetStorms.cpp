@@ -1,17 +1,17 @@
-// Preset storms: a rain bed with, by kind, birdsong and a thunder schedule, started together
-// when a storm kind is picked; and the building blocks the custom storm reuses (thunder of an
-// intensity, mood pads, the heavy-rain add-in).
+#include "engine/PresetStorms.h"
 
-#include "app/AppDelegate.h"
+#include "engine/Fades.h"
+#include "engine/SoundBank.h"
+#include "engine/ThunderScheduler.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
 #include "platform/runloop/RunLoop.h"
-#include "settings/SettingsKeys.h"
 
 namespace nimbrel {
 
+using enum PlayerSlot;
+
 namespace {
-constexpr int thunderWindowTicks = 300;
 constexpr double moodPadFadeSeconds = 4.0;
 constexpr double addinInterval = 300.0;
 constexpr float addinVolume = 0.6f;
@@ -21,85 +21,72 @@ constexpr float addinRecedeVolume = 0.2f;
 constexpr double addinRecedeSeconds = 30.0;
 }
 
-void AppDelegate::playPresetStorm(int kind, int /*stormDuration*/)
+PresetStorms::PresetStorms(
+    platform::RunLoop& loop, platform::Random& random, SoundBank& bank, Fades& fades, ThunderScheduler& thunder)
+    : m_loop(loop)
+    , m_random(random)
+    , m_bank(bank)
+    , m_fades(fades)
+    , m_thunder(thunder)
 {
-    float const rainVolume = static_cast<float>(m_store.floatForKey(settings::keys::rainVolume));
-    platform::logf("int vol = %f", static_cast<double>(rainVolume == 0.0f ? 0.9f : rainVolume / 100.0f));
+}
 
-    for (auto* player : { &m_rainPlayer1, &m_rainPlayer2, &m_rainPlayer3, &m_rainPlayer4, &m_rainPlayer5,
-             &m_rainPlayer6, &m_elementPlayer1, &m_elementPlayer2, &m_elementPlayer3 })
-        player->setNumberOfLoops(-1);
-
-    if (m_thunderTimer && m_thunderTimer->isValid())
-        m_thunderTimer->invalidate();
-
+void PresetStorms::start(int kind)
+{
     switch (kind) {
     case 1:
-        stopAll();
-        startPlayer(m_rainPlayer1);
-        addElementsToStorm(1);
+        m_fades.startPlayer(m_bank[rainPlayer1]);
+        addElementsToStorm(static_cast<int>(StormElement::SummerThunder));
         break;
     case 2:
-        stopAll();
-        startPlayer(m_rainPlayer2);
-        startPlayer(m_elementPlayer1);
-        addElementsToStorm(2);
+        m_fades.startPlayer(m_bank[rainPlayer2]);
+        m_fades.startPlayer(m_bank[elementPlayer1]);
+        addElementsToStorm(static_cast<int>(StormElement::SpringThunder));
         break;
     case 3:
-        stopAll();
-        startPlayer(m_rainPlayer3);
-        addElementsToStorm(3);
+        m_fades.startPlayer(m_bank[rainPlayer3]);
+        addElementsToStorm(static_cast<int>(StormElement::HeavyThunder));
         break;
     case 4:
-        stopAll();
-        startPlayer(m_rainPlayer6);
+        m_fades.startPlayer(m_bank[rainPlayer6]);
         platform::log("rolling storm");
         break;
-    case 5:
-        stopAll();
-        playCustomAudio();
-        break;
     default:
-        // Any other kind ends the thunder schedule (above) and leaves every player as it is.
         break;
     }
 }
 
-void AppDelegate::addElementsToStorm(int code)
+void PresetStorms::addElementsToStorm(int code)
 {
     auto startMoodPad = [this](platform::AudioPlayer& pad, float target) {
         // A pad already playing drops to silence and fades in again, keeping its place.
         m_fades.cancelPendingStops(pad);
-        setPlayerVolume(pad, 0.0f);
+        m_fades.setVolume(pad, 0.0f);
         pad.setNumberOfLoops(-1);
         pad.play();
-        rampPlayerVolume(pad, target, moodPadFadeSeconds);
+        m_fades.ramp(pad, target, moodPadFadeSeconds);
     };
-    switch (code) {
-    case 1:
-        thunderTimerAction(randomSetOfSize(20, 0, thunderWindowTicks), 0, 0);
+    switch (static_cast<StormElement>(code)) {
+    case StormElement::SummerThunder:
+    case StormElement::SpringThunder:
+    case StormElement::HeavyThunder:
+        m_thunder.startWindowForStorm(code);
         break;
-    case 2:
-        thunderTimerAction(randomSetOfSize(5, 0, thunderWindowTicks), 0, 0);
+    case StormElement::SleepPad:
+        startMoodPad(m_bank[sleepPlayer], 0.6f);
         break;
-    case 3:
-        thunderTimerAction(randomSetOfSize(50, 0, thunderWindowTicks), 0, 0);
+    case StormElement::RelaxPad:
+        startMoodPad(m_bank[relaxPlayer], 0.6f);
         break;
-    case 6:
-        startMoodPad(m_sleepPlayer, 0.6f);
-        break;
-    case 7:
-        startMoodPad(m_relaxPlayer, 0.6f);
-        break;
-    case 8:
-        startMoodPad(m_studyPlayer, 0.8f);
+    case StormElement::StudyPad:
+        startMoodPad(m_bank[studyPlayer], 0.8f);
         break;
     default:
         break;
     }
 }
 
-void AppDelegate::addThunder(int code)
+void PresetStorms::addThunder(int code)
 {
     int size = 0;
     switch (code) {
@@ -120,22 +107,21 @@ void AppDelegate::addThunder(int code)
     default:
         return;
     }
-    thunderTimerAction(randomSetOfSize(size, 0, thunderWindowTicks), 0, 0);
+    m_thunder.thunderTimerAction(m_thunder.randomSetOfSize(size, 0, ThunderScheduler::windowTicks), 0, 0);
 }
 
-void AppDelegate::randomStormAddin(int flag)
+void PresetStorms::randomStormAddin(int flag)
 {
     if (flag != 1)
         return;
     // A timer fired by hand and added to no run loop: its action runs once, here.
     m_randomStormPart = platform::Timer::create(addinInterval, false, [this](platform::Timer&) {
-        startFromSilence(m_rainPlayer3);
-        rampPlayerVolume(m_rainPlayer3, addinVolume, addinFadeSeconds);
+        auto& heavy = m_bank[rainPlayer3];
+        m_fades.startFromSilence(heavy);
+        m_fades.ramp(heavy, addinVolume, addinFadeSeconds);
         // The swell recedes once, to a murmur under the rest of the storm.
-        if (m_randomStormRecede)
-            m_randomStormRecede->invalidate();
         m_randomStormRecede = m_loop.scheduleTimer(addinRecedeDelay, false,
-            [this](platform::Timer&) { rampPlayerVolume(m_rainPlayer3, addinRecedeVolume, addinRecedeSeconds); });
+            [this](platform::Timer&) { m_fades.ramp(m_bank[rainPlayer3], addinRecedeVolume, addinRecedeSeconds); });
     });
     m_randomStormPart->fire();
 }

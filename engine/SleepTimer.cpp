@@ -1,66 +1,77 @@
-// The sleep timer: the one pending stop of the storm. The timer panel stores the armed flag and
-// the span in seconds, then asks for the countdown; when it falls due the storm stops and the
-// flag is cleared (the screen observes it).
-//
-// The due time is stored too ("sleepTimerDueAt", wall-clock seconds since 1970), so that a
-// restart while armed arms the countdown again for the time left instead of showing a timer
-// that never stops anything.
+#include "engine/SleepTimer.h"
 
 #include <chrono>
 
-#include "app/AppDelegate.h"
 #include "platform/runloop/RunLoop.h"
 #include "settings/EngineSettings.h"
 
 namespace nimbrel {
 
-void AppDelegate::startThisTimer()
+namespace keys = settings::keys;
+
+namespace {
+double systemWallClock()
 {
-    bool const armed = m_store.boolForKey(settings::keys::timerInOperation);
-    auto const seconds = static_cast<std::int32_t>(m_store.integerForKey(settings::keys::sleepTiming));
-    if (m_stopAudioTimer)
-        m_stopAudioTimer->invalidate();
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+}
+
+SleepTimer::SleepTimer(
+    platform::RunLoop& loop, platform::SettingsStore& store, WallClock wallClock, std::function<void()> stopStorm)
+    : m_loop(loop)
+    , m_store(store)
+    , m_wallClock(wallClock ? std::move(wallClock) : WallClock(systemWallClock))
+    , m_stopStorm(std::move(stopStorm))
+{
+}
+
+void SleepTimer::startThisTimer()
+{
+    bool const armed = settings::read(m_store, keys::timerInOperation);
+    auto const seconds = static_cast<std::int32_t>(settings::read(m_store, keys::sleepTiming));
+    m_stopAudioTimer.invalidate();
     if (!armed || seconds < 1) {
         // Nothing pending: no due time either. A flag left YES stays YES.
-        m_store.remove(settings::keys::sleepTimerDueAt);
+        m_store.remove(keys::sleepTimerDueAt);
         return;
     }
     m_stopAudioTimer = m_loop.scheduleTimer(seconds, false, [this](platform::Timer& timer) { timerStop(timer); });
-    m_store.setFloat(m_wallClock() + seconds, settings::keys::sleepTimerDueAt);
+    settings::write(m_store, keys::sleepTimerDueAt, m_wallClock() + seconds);
     m_store.synchronize();
 }
 
-void AppDelegate::killTimer()
+void SleepTimer::clearStoredTimer()
 {
-    if (m_stopAudioTimer)
-        m_stopAudioTimer->invalidate();
-    m_store.setBool(false, settings::keys::timerInOperation);
-    m_store.remove(settings::keys::sleepTiming);
-    m_store.remove(settings::keys::sleepTimerDueAt);
+    settings::write(m_store, keys::timerInOperation, false);
+    m_store.remove(keys::sleepTiming);
+    m_store.remove(keys::sleepTimerDueAt);
     m_store.synchronize();
 }
 
-void AppDelegate::timerStop(platform::Timer& /*firing*/)
+void SleepTimer::killTimer()
 {
-    if (m_stopAudioTimer)
-        m_stopAudioTimer->invalidate();
+    m_stopAudioTimer.invalidate();
+    clearStoredTimer();
+}
+
+void SleepTimer::timerStop(platform::Timer& /*firing*/)
+{
+    m_stopAudioTimer.invalidate();
     // Sound is told to stop before the flag is cleared, so the screen updates afterwards.
-    stopAll();
-    m_store.setBool(false, settings::keys::timerInOperation);
-    m_store.remove(settings::keys::sleepTiming);
-    m_store.remove(settings::keys::sleepTimerDueAt);
-    m_store.synchronize();
+    m_stopStorm();
+    clearStoredTimer();
 }
 
-void AppDelegate::restoreSleepTimer()
+void SleepTimer::restore()
 {
-    if (!m_store.boolForKey(settings::keys::timerInOperation)) {
-        if (m_store.hasKey(settings::keys::sleepTimerDueAt))
-            m_store.remove(settings::keys::sleepTimerDueAt);
+    if (!settings::read(m_store, keys::timerInOperation)) {
+        if (m_store.hasKey(keys::sleepTimerDueAt))
+            m_store.remove(keys::sleepTimerDueAt);
         return;
     }
-    double const left = m_store.floatForKey(settings::keys::sleepTimerDueAt) - m_wallClock();
-    if (!m_store.hasKey(settings::keys::sleepTimerDueAt) || left <= 0) {
+    double const left = settings::read(m_store, keys::sleepTimerDueAt) - m_wallClock();
+    if (!m_store.hasKey(keys::sleepTimerDueAt) || left <= 0) {
         killTimer();
         return;
     }

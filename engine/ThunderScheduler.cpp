@@ -1,13 +1,9 @@
-// Thunder scheduler: a window of 300 one-second ticks with a set of clap ticks drawn before it
-// starts. Each tick in the set plays a new clap, unless the previous one still sounds (then the
-// clap is skipped, not postponed). At tick 300 the window renews itself for the stored storm
-// kind (kinds 1-3 draw a new set; any other kind ends the thunder).
+#include "engine/ThunderScheduler.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
-#include "app/AppDelegate.h"
+#include "engine/SoundBank.h"
 #include "platform/random/Random.h"
 #include "platform/runloop/RunLoop.h"
 #include "settings/SettingsKeys.h"
@@ -16,10 +12,18 @@ namespace nimbrel {
 
 namespace {
 constexpr double tickSeconds = 1.0;
-constexpr int windowTicks = 300;
 }
 
-std::set<int> AppDelegate::randomSetOfSize(int size, int lowerBound, int upperBound)
+ThunderScheduler::ThunderScheduler(
+    platform::RunLoop& loop, platform::SettingsStore& store, platform::Random& random, SoundBank& bank)
+    : m_loop(loop)
+    , m_store(store)
+    , m_random(random)
+    , m_bank(bank)
+{
+}
+
+std::set<int> ThunderScheduler::randomSetOfSize(int size, int lowerBound, int upperBound)
 {
     std::set<int> set;
     if (upperBound <= lowerBound)
@@ -32,37 +36,59 @@ std::set<int> AppDelegate::randomSetOfSize(int size, int lowerBound, int upperBo
     return set;
 }
 
-void AppDelegate::thunderTimerAction(std::set<int> set, int /*volumeLowerBound*/, int /*volumeUpperBound*/)
+void ThunderScheduler::thunderTimerAction(std::set<int> set, int /*volumeLowerBound*/, int /*volumeUpperBound*/)
 {
     i = 0;
     thisRandomNumberSet = std::move(set);
-    // Replaces the timer held before without invalidating it: every caller has ended the
-    // previous schedule first.
+    // Holding the new timer ends the window before.
     m_thunderTimer = m_loop.scheduleTimer(tickSeconds, true, [this](platform::Timer&) { checkThunderToPlay(); });
 }
 
-void AppDelegate::checkThunderToPlay()
+std::optional<int> ThunderScheduler::clapsPerWindow(int stormKind)
+{
+    switch (stormKind) {
+    case 1:
+        return 20;
+    case 2:
+        return 5;
+    case 3:
+        return 50;
+    default:
+        return std::nullopt;
+    }
+}
+
+void ThunderScheduler::startWindowForStorm(int kind)
+{
+    if (auto const claps = clapsPerWindow(kind))
+        thunderTimerAction(randomSetOfSize(*claps, 0, windowTicks), 0, 0);
+}
+
+void ThunderScheduler::checkThunderToPlay()
 {
     ++i;
     if (i == windowTicks) {
-        m_thunderTimer->invalidate();
-        addElementsToStorm(static_cast<int>(m_store.integerForKey(settings::keys::currentStorm)));
+        m_thunderTimer.invalidate();
+        startWindowForStorm(static_cast<int>(settings::read(m_store, settings::keys::currentStorm)));
         return;
     }
-    if (thisRandomNumberSet.contains(i) && !m_thunderPlayer.isPlaying())
+    if (thisRandomNumberSet.contains(i) && !m_bank[PlayerSlot::thunderPlayer].isPlaying())
         thunderPlayerMethod();
 }
 
-void AppDelegate::thunderPlayerMethod()
+void ThunderScheduler::thunderPlayerMethod()
 {
-    int const recording = m_random.rand() % 4 + 1;
-    float const volume = 0.2f + 0.3f * static_cast<float>(static_cast<double>(m_random.arc4random()) / 4294967296.0);
-    float const pan = static_cast<float>(static_cast<int>(m_random.arc4random_uniform(50)) - 25) / 25.0f;
+    Clap clap {};
+    clap.recording = m_random.rand() % 4 + 1;
+    clap.volume = 0.2f + 0.3f * static_cast<float>(static_cast<double>(m_random.arc4random()) / 4294967296.0);
+    clap.pan = static_cast<float>(static_cast<int>(m_random.arc4random_uniform(50)) - 25) / 25.0f;
     // A new player from the file for every clap; the previous clap has finished sounding.
-    m_thunderPlayer = m_makePlayer(recordingPath("thunder" + std::to_string(recording) + ".m4a"));
-    m_thunderPlayer.setPan(pan);
-    m_thunderPlayer.setVolume(volume);
-    m_thunderPlayer.play();
+    auto& player = m_bank[PlayerSlot::thunderPlayer];
+    player = m_bank.makeClap(clap.recording);
+    player.setPan(clap.pan);
+    player.setVolume(clap.volume);
+    player.play();
+    m_clapStarted.notify(clap);
 }
 
 }

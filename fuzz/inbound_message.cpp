@@ -9,7 +9,7 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/GalleryController.h"
+#include "support/GalleryController.h"
 #include "platform/ui/UiHub.h"
 
 namespace {

@@ -10,8 +10,8 @@ namespace nimbrel::settings {
 namespace {
 
 struct Mapping {
-    std::string_view selectorKey;
-    std::string_view engineKey; // empty: the engine reads the selector's key itself
+    Key<std::int64_t> selectorKey;
+    std::optional<Key<std::int64_t>> engineKey; // none: the engine reads the selector's key itself
     std::array<int, 4> engineValues;
 };
 
@@ -20,7 +20,7 @@ Mapping const& mappingFor(CustomSelector selector)
     static Mapping const stormType { keys::stormDistanceSlider, keys::stormApproach, { 0, 1, 2, 3 } };
     static Mapping const cycle { keys::stormDurationSlider, keys::stormDuration, { 0, 300, 600, 900 } };
     static Mapping const thunder { keys::thunderIntensitySlider, keys::thunderInensity, { 1, 2, 4, 3 } };
-    static Mapping const mood { keys::presetMoodslider, {}, { 1, 2, 3, 4 } };
+    static Mapping const mood { keys::presetMoodslider, std::nullopt, { 1, 2, 3, 4 } };
     switch (selector) {
     case CustomSelector::StormType:
         return stormType;
@@ -49,9 +49,9 @@ bool storeCustomSelectorItem(platform::SettingsStore& store, CustomSelector sele
     if (!value)
         return false;
     auto const& mapping = mappingFor(selector);
-    store.setInteger(item, mapping.selectorKey);
-    if (!mapping.engineKey.empty())
-        store.setInteger(*value, mapping.engineKey);
+    write(store, mapping.selectorKey, item);
+    if (mapping.engineKey)
+        write(store, *mapping.engineKey, *value);
     store.synchronize();
     return true;
 }

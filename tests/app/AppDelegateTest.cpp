@@ -20,15 +20,22 @@ TEST(AppDelegateTest, LaunchConfiguresTheSessionAndLoadsTheBank)
     EXPECT_EQ(session.category(), platform::AudioSessionCategory::Playback);
     EXPECT_EQ(session.categoryOptions(), platform::AudioSessionCategoryOptionMixWithOthers);
 
-    for (auto const& slot : AppDelegate::soundBank()) {
-        auto const player = (*e).*slot.field;
-        ASSERT_TRUE(player) << slot.fileName;
-        EXPECT_EQ(player.path(), FixtureBank::directory() / slot.fileName);
-        EXPECT_EQ(player.numberOfLoops(), slot.loops ? -1 : 0) << slot.fileName;
-        EXPECT_FALSE(player.isPlaying()) << slot.fileName;
+    int players = 0;
+    for (auto const& recording : recordings::all) {
+        if (!recording.slot)
+            continue;
+        ++players;
+        auto const player = e->player(*recording.slot);
+        ASSERT_TRUE(player) << recording.fileName;
+        EXPECT_EQ(player.path(), FixtureBank::directory() / recording.fileName);
+        EXPECT_EQ(player.numberOfLoops(), recording.loops ? -1 : 0) << recording.fileName;
+        EXPECT_FALSE(player.isPlaying()) << recording.fileName;
         EXPECT_FLOAT_EQ(player.volume(), 1.0f);
     }
-    EXPECT_EQ(AppDelegate::soundBank().size(), 13u);
+    EXPECT_EQ(players, 13);
+    // The getters the screens call name the same players.
+    EXPECT_EQ(e->rainPlayer4().path().filename(), "forrest_master.m4a");
+    EXPECT_EQ(e->relaxPlayer().path().filename(), "pad4.m4a");
     EXPECT_EQ(e->thunderPlayer().path().filename(), "thunder.m4a");
 }
 
@@ -40,7 +47,7 @@ TEST(AppDelegateTest, AMissingRecordingLeavesItsSlotEmptyAndTheStormPlaysTheRest
     e.pick(2);
     EXPECT_TRUE(e->rainPlayer2().isPlaying());
     EXPECT_FALSE(e->elementPlayer1().isPlaying());
-    EXPECT_TRUE(e->thunderTimer()->isValid());
+    EXPECT_TRUE(e.storm().thunder().thunderTimer()->isValid());
     e->stopAll();
     e.advance(5);
     EXPECT_FALSE(e->rainPlayer2().isPlaying());
@@ -69,7 +76,7 @@ TEST(AppDelegateTest, InterruptionsLogTwoLinesAndChangeNothing)
             "Interruption ended!", "Interruption notification received!", "Interruption ended!" }));
     EXPECT_TRUE(e->rainPlayer3().isPlaying());
     e.advance(5);
-    EXPECT_EQ(e->i, 15); // the thunder schedule keeps ticking
+    EXPECT_EQ(e.storm().thunder().tick(), 15); // the thunder schedule keeps ticking
 }
 
 TEST(AppDelegateTest, LaunchStartsAnalyticsWithTheStoredConfiguration)

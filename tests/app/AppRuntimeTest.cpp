@@ -1,8 +1,15 @@
+// <utility> before any Asio header (Boost 1.74 with g++ 12 in C++20 mode).
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "app/Analytics.h"
 #include "app/AppDelegate.h"
 #include "app/AppRuntime.h"
+#include "app/LoadingViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
 #include "engine/StormFixtures.h"
 #include "platform/audio/AudioSystem.h"
 #include "settings/EngineSettings.h"
@@ -13,37 +20,72 @@ namespace {
 
 namespace keys = settings::keys;
 
+AppRuntime::Options headless(AppLaunchOptions storm)
+{
+    return { .dataDir = {}, .memoryStore = true, .storm = std::move(storm) };
+}
+
 TEST(AppRuntimeTest, AHeadlessSleepMachinePicksTheStormAndArmsTheTimer)
 {
+    boost::asio::io_context io;
     platform::SteadyClock clock;
-    platform::RunLoop loop(clock);
-    platform::SettingsStore store;
     std::string error;
-    auto runtime = AppRuntime::launch(loop, store, {},
-        { .resources = FixtureBank::directory(), .audioOut = "null", .storm = "heavy", .sleep = "45m" }, error);
+    auto runtime = AppRuntime::launch(io, clock,
+        headless({ .resources = FixtureBank::directory(), .audioOut = "null", .storm = "heavy", .sleep = "45m" }),
+        error);
     ASSERT_TRUE(runtime) << error;
+    auto& store = runtime->store();
     EXPECT_EQ(runtime->audio().activeOutput(), platform::AudioOutputChoice::Kind::Null);
     auto& delegate = runtime->delegate();
     EXPECT_TRUE(delegate.rainPlayer3().isPlaying());
-    EXPECT_TRUE(delegate.thunderTimer()->isValid());
+    EXPECT_TRUE(delegate.engine().thunder().thunderTimer()->isValid());
     EXPECT_EQ(store.integerForKey(keys::currentStorm), 3);
     EXPECT_FLOAT_EQ(settings::read(store, keys::rainVolume), 90.0f);
     EXPECT_TRUE(store.boolForKey(keys::timerInOperation));
     EXPECT_EQ(store.integerForKey(keys::sleepTiming), 2700);
-    EXPECT_TRUE(delegate.stopAudioTimer()->isValid());
-    EXPECT_NEAR(delegate.stopAudioTimer()->fireDate() - clock.now(), 2700, 1.0);
+    EXPECT_TRUE(delegate.engine().sleepTimer().stopAudioTimer()->isValid());
+    EXPECT_NEAR(delegate.engine().sleepTimer().stopAudioTimer()->fireDate() - clock.now(), 2700, 1.0);
     EXPECT_TRUE(store.hasKey(keys::sleepTimerDueAt));
     EXPECT_TRUE(runtime->analytics().isStarted());
     EXPECT_FALSE(runtime->analytics().isSending());
 }
 
+TEST(AppRuntimeTest, TheDelegateIsTheApplicationsAndTheLoadingScreenIsShown)
+{
+    boost::asio::io_context io;
+    platform::ManualClock clock;
+    std::string error;
+    auto runtime
+        = AppRuntime::launch(io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), error);
+    ASSERT_TRUE(runtime) << error;
+    auto& application = runtime->application();
+    EXPECT_EQ(application.delegateAs<AppDelegate>(), &runtime->delegate());
+    ASSERT_TRUE(application.rootViewController());
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoadingViewController>(application.rootViewController()));
+    // The screens reach the engine through the shared delegate.
+    ui::Application::shared().delegateAs<AppDelegate>()->playPresetStorm(1, 5);
+    EXPECT_TRUE(runtime->delegate().rainPlayer1().isPlaying());
+}
+
+TEST(AppRuntimeTest, AGivenRootScreenReplacesTheLoadingScreen)
+{
+    boost::asio::io_context io;
+    platform::ManualClock clock;
+    std::string error;
+    auto screen = std::make_shared<ui::ViewController>();
+    auto runtime = AppRuntime::launch(io, clock,
+        headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), error, [&] { return screen; });
+    ASSERT_TRUE(runtime) << error;
+    EXPECT_EQ(runtime->application().rootViewController(), screen);
+}
+
 TEST(AppRuntimeTest, AMissingResourceDirectoryIsOneClearLine)
 {
+    boost::asio::io_context io;
     platform::SteadyClock clock;
-    platform::RunLoop loop(clock);
-    platform::SettingsStore store;
     std::string error;
-    auto runtime = AppRuntime::launch(loop, store, {}, { .resources = "/nonexistent/res", .audioOut = "null" }, error);
+    auto runtime
+        = AppRuntime::launch(io, clock, headless({ .resources = "/nonexistent/res", .audioOut = "null" }), error);
     EXPECT_FALSE(runtime);
     EXPECT_EQ(error, "resource directory not found: /nonexistent/res");
 }

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineErrorTest,
         BadArguments { { "run", "--data-dir" }, "--data-dir" }, BadArguments { { "--data-dir", "" }, "--data-dir" },
         BadArguments { { "run", "--data-dir", "/dev/null" }, "--data-dir" },
         BadArguments { { "--listen", "example.org" }, "--listen" }, BadArguments { { "--port", "70000" }, "--port" },
-        BadArguments { { "--layout-test", "/no/such/layout.json" }, "--layout-test" }),
+        BadArguments { { "--storm", "blizzard" }, "--storm" }),
     [](auto const& param) { return testName(param.param.arguments); });
 
 TEST(CommandLine, RunKeepsGoingUntilTerminatedThenWritesAndExitsCleanly)

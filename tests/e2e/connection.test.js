@@ -3,7 +3,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { freePort, openPage, startApp, startBrowser, view } from './harness.js';
+import { openPage, startApp, startBrowser, view } from './harness.js';
 
 const statusText = (page) => page.locator('[data-name="statusLabel"] .label-text').textContent();
 
@@ -13,8 +13,8 @@ describe('connection', () => {
   after(async () => { await browser?.close(); });
 
   test('the page shows that it is reconnecting and comes back when the app restarts', async () => {
-    const port = await freePort();
-    let app = await startApp({ port });
+    let app = await startApp();
+    const { port } = app;
     try {
       const page = await openPage(browser.context, app.address);
       await app.stop();

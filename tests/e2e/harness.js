@@ -3,7 +3,6 @@
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,28 +15,19 @@ export const resultsDir = path.join(here, 'test-results');
 fs.mkdirSync(resultsDir, { recursive: true });
 
 export const nimbrelBinary = process.env.NIMBREL_BIN ?? path.join(repository, 'build', 'test', 'bin', 'nimbrel');
+// The app with the gallery as its first screen, built beside it.
+const galleryBinary = process.env.NIMBREL_GALLERY_BIN ?? path.join(path.dirname(nimbrelBinary), 'nimbrel-gallery');
 const browserPath = process.env.NIMBREL_CHROMIUM ?? '/usr/bin/chromium';
 
-export async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.unref();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-// Runs the app with the gallery; resolves once it has printed the page's address.
+// Runs the app with the gallery (or, with layout null, the app's own screens); resolves once it
+// has printed the page's address. Port 0: the app binds a free port and prints it.
 export async function startApp({ port = 0, listen = '127.0.0.1', layout = gallery, dataDir, extra = [], env = {} } = {}) {
   const data = dataDir ?? fs.mkdtempSync(path.join(os.tmpdir(), 'nimbrel-e2e-data-'));
   // Sound goes to SDL's dummy driver: the machines that run these tests have no sound device.
   const args = ['run', '--port', String(port), '--listen', listen, '--data-dir', data];
   if (layout) args.push('--layout-test', layout);
   args.push(...extra);
-  const child = spawn(nimbrelBinary, args, {
+  const child = spawn(layout ? galleryBinary : nimbrelBinary, args, {
     env: { ...process.env, SDL_AUDIODRIVER: 'dummy', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -62,6 +52,7 @@ export async function startApp({ port = 0, listen = '127.0.0.1', layout = galler
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   return {
     address,
+    port: Number(new URL(address).port),
     dataDir: data,
     log: () => errors,
     async stop() {

@@ -72,8 +72,8 @@ TEST(CustomStormTest, EachApproachHandsTheRainOverWithItsRiseTime)
             EXPECT_TRUE(outgoing.isPlaying()) << c.approach; // silent, not stopped
             EXPECT_NEAR(outgoing.volume(), 0.0f, 1e-6) << c.approach;
         }
-        ASSERT_TRUE(e->thunderTimer()) << c.approach;
-        EXPECT_EQ(e->thisRandomNumberSet.size(), 5u) << c.approach; // level 0 counts as 1
+        ASSERT_TRUE(e.storm().thunder().thunderTimer()) << c.approach;
+        EXPECT_EQ(e.storm().thunder().clapTicks().size(), 5u) << c.approach; // level 0 counts as 1
     }
 }
 
@@ -102,7 +102,7 @@ TEST(CustomStormTest, WithNothingStoredRainPlayer1RisesOver45SecondsWithLightThu
     EXPECT_FALSE(e->rainPlayer4().isPlaying());
     e.advance(45);
     EXPECT_NEAR(bed.volume(), 0.9f, 1e-5);
-    EXPECT_EQ(e->thisRandomNumberSet.size(), 5u);
+    EXPECT_EQ(e.storm().thunder().clapTicks().size(), 5u);
     EXPECT_FALSE(e->sleepPlayer().isPlaying() || e->relaxPlayer().isPlaying() || e->studyPlayer().isPlaying());
     EXPECT_EQ(log.count("in this loop"), 0); // the custom storm starts its beds directly
 }
@@ -113,7 +113,7 @@ TEST(CustomStormTest, AnApproachOutsideTheTableOnlyPlaysTheMood)
         Engine e;
         e.launch();
         startCustom(e, { .approach = approach, .mood = 4 });
-        EXPECT_FALSE(e->thunderTimer()) << approach;
+        EXPECT_FALSE(e.storm().thunder().thunderTimer()) << approach;
         EXPECT_FALSE(e->isStuffPlaying()) << approach;
         EXPECT_FALSE(e->rainPlayer4().isPlaying()) << approach;
         EXPECT_TRUE(e->studyPlayer().isPlaying()) << approach;
@@ -155,7 +155,7 @@ TEST(CustomStormTest, ThunderLevelsChooseTheWindowSize)
         Engine e;
         e.launch();
         startCustom(e, { .thunder = c.level });
-        EXPECT_EQ(e->thisRandomNumberSet.size(), c.claps) << c.level;
+        EXPECT_EQ(e.storm().thunder().clapTicks().size(), c.claps) << c.level;
     }
 }
 
@@ -165,9 +165,9 @@ TEST(CustomStormTest, TheThunderWindowEndsAfter300TicksWhileTheRainPlaysOn)
     e.launch();
     startCustom(e, { .approach = 4 });
     e.advanceTo(300);
-    EXPECT_FALSE(e->thunderTimer()->isValid());
+    EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid());
     e.advanceTo(3000);
-    EXPECT_FALSE(e->thunderTimer()->isValid());
+    EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid());
     // The follow-up step (at 10 s) handed the rain back to rainPlayer1.
     EXPECT_NEAR(e->rainPlayer1().volume(), 0.9f, 1e-5);
     EXPECT_TRUE(e->rainPlayer2().isPlaying());
@@ -183,22 +183,22 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     settings::storeCustomSelectorItem(e.store, settings::CustomSelector::Cycle, 2); // 300 s
     settings::storeCustomSelectorItem(e.store, settings::CustomSelector::Thunder, 2); // level 2
     e.pick(5);
-    auto const firstWindow = e->thunderTimer();
+    auto const firstWindow = e.storm().thunder().thunderTimer();
     e.advanceTo(299.5);
-    EXPECT_EQ(e->i, 299);
+    EXPECT_EQ(e.storm().thunder().tick(), 299);
     e.advanceTo(300);
     EXPECT_FALSE(firstWindow->isValid());
-    EXPECT_TRUE(e->thunderTimer()->isValid());
-    EXPECT_EQ(e->i, 0);
-    EXPECT_EQ(e->thisRandomNumberSet.size(), 20u);
+    EXPECT_TRUE(e.storm().thunder().thunderTimer()->isValid());
+    EXPECT_EQ(e.storm().thunder().tick(), 0);
+    EXPECT_EQ(e.storm().thunder().clapTicks().size(), 20u);
     EXPECT_FLOAT_EQ(e->rainPlayer2().volume(), 0.0f); // the incoming bed rises again
     e.advanceTo(900.5);
-    EXPECT_EQ(e->i, 0);
+    EXPECT_EQ(e.storm().thunder().tick(), 0);
 
     e->stopAll();
-    EXPECT_FALSE(e->customStormTimer()->isValid());
+    EXPECT_FALSE(e.storm().custom().customStormTimer()->isValid());
     e.advanceTo(2000);
-    EXPECT_FALSE(e->thunderTimer()->isValid());
+    EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid());
     EXPECT_FALSE(e->rainPlayer2().isPlaying());
 
     // "Infinte": once.
@@ -206,7 +206,7 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     once.launch();
     startCustom(once, { .approach = 4, .cycle = 0 });
     once.advanceTo(4000);
-    EXPECT_FALSE(once->thunderTimer()->isValid());
+    EXPECT_FALSE(once.storm().thunder().thunderTimer()->isValid());
     EXPECT_NEAR(once->rainPlayer1().volume(), 0.9f, 1e-5);
 }
 

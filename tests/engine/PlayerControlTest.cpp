@@ -27,7 +27,7 @@ TEST_F(PlayerControlTest, StartFadesInToTheRainVolumeOver3Seconds)
         fresh.launch();
         fresh.store.setFloat(c.rainVolume, keys::rainVolume);
         auto player = fresh->rainPlayer4();
-        fresh->startPlayer(player);
+        fresh.storm().fades().startPlayer(player);
         EXPECT_TRUE(player.isPlaying());
         EXPECT_FLOAT_EQ(player.volume(), 0.0f);
         fresh.advance(1.5);
@@ -40,11 +40,11 @@ TEST_F(PlayerControlTest, StartFadesInToTheRainVolumeOver3Seconds)
 TEST_F(PlayerControlTest, StartLogsOnceAndLeavesAPlayingPlayerAlone)
 {
     auto player = engine->rainPlayer1();
-    engine->startPlayer(player);
+    engine.storm().fades().startPlayer(player);
     EXPECT_EQ(log.count("in this loop"), 1);
     engine.advance(1.0);
     float const midway = player.volume();
-    engine->startPlayer(player); // playing, not fading out: nothing changes, the ramp goes on
+    engine.storm().fades().startPlayer(player); // playing, not fading out: nothing changes, the ramp goes on
     EXPECT_EQ(log.count("in this loop"), 1);
     EXPECT_FLOAT_EQ(player.volume(), midway);
     engine.advance(2.0);
@@ -54,10 +54,10 @@ TEST_F(PlayerControlTest, StartLogsOnceAndLeavesAPlayingPlayerAlone)
 TEST_F(PlayerControlTest, StopFadesOutThenStopsAt3_5SecondsLeavingVolume0_8)
 {
     auto player = engine->rainPlayer2();
-    engine->startPlayer(player);
+    engine.storm().fades().startPlayer(player);
     engine.advance(10.0);
     double const position = player.currentTime();
-    engine->stopPlaying(player);
+    engine.storm().fades().stopPlaying(player);
     engine.advance(1.5);
     EXPECT_NEAR(player.volume(), 0.45f, 1e-4);
     engine.advance(1.999);
@@ -73,7 +73,7 @@ TEST_F(PlayerControlTest, StopAllFadesAPresetStormAndCutsTheCustomStorm)
 {
     // A preset storm: the eight storm players fade, the mood pads and elementPlayer3 are left.
     auto pad = engine->sleepPlayer();
-    engine->addElementsToStorm(6);
+    engine.storm().presets().addElementsToStorm(6);
     engine->elementPlayer3().play();
     engine.pick(2);
     engine.advance(5);
@@ -101,8 +101,8 @@ TEST_F(PlayerControlTest, StopAllFadesAPresetStormAndCutsTheCustomStorm)
     EXPECT_FALSE(relax.isPlaying());
     EXPECT_FALSE(pad.isPlaying());
     EXPECT_FLOAT_EQ(bed.volume(), bedVolume);
-    EXPECT_FALSE(engine->thunderTimer()->isValid());
-    EXPECT_FALSE(engine->customStormTimer()->isValid());
+    EXPECT_FALSE(engine.storm().thunder().thunderTimer()->isValid());
+    EXPECT_FALSE(engine.storm().custom().customStormTimer()->isValid());
     EXPECT_TRUE(engine->elementPlayer3().isPlaying());
 }
 
@@ -111,7 +111,7 @@ TEST_F(PlayerControlTest, IsStuffPlayingAsksFiveWatchedPlayers)
     EXPECT_FALSE(engine->isStuffPlaying());
     engine.pick(4); // Rolling: rainPlayer6 is not watched
     EXPECT_FALSE(engine->isStuffPlaying());
-    engine->startPlayer(engine->rainPlayer5());
+    engine.storm().fades().startPlayer(engine->rainPlayer5());
     EXPECT_TRUE(engine->isStuffPlaying());
     engine->stopAll();
     engine.advance(3.4); // fading out still counts
@@ -155,7 +155,7 @@ TEST_F(PlayerControlTest, RestartingAFadingBedFadesItBackIn)
         e.advance(30);
         EXPECT_TRUE(bed.isPlaying()) << c.name;
         EXPECT_NEAR(bed.volume(), 0.9f, 1e-5) << c.name;
-        EXPECT_TRUE(e->thunderTimer()->isValid()) << c.name;
+        EXPECT_TRUE(e.storm().thunder().thunderTimer()->isValid()) << c.name;
     }
 }
 
@@ -173,15 +173,15 @@ TEST_F(PlayerControlTest, SummerThenCustomApproach0KeepsTheIncomingBed)
 TEST_F(PlayerControlTest, StopAllLeavesASoundingClapAndTheSleepTimer)
 {
     engine.pick(3);
-    engine->thunderPlayerMethod();
+    engine.storm().thunder().thunderPlayerMethod();
     auto clap = engine->thunderPlayer();
     engine.store.setBool(true, keys::timerInOperation);
     engine.store.setInteger(600, keys::sleepTiming);
     engine->startThisTimer();
     engine->stopAll();
     EXPECT_TRUE(clap.isPlaying());
-    EXPECT_FALSE(engine->thunderTimer()->isValid());
-    EXPECT_TRUE(engine->stopAudioTimer()->isValid());
+    EXPECT_FALSE(engine.storm().thunder().thunderTimer()->isValid());
+    EXPECT_TRUE(engine.storm().sleepTimer().stopAudioTimer()->isValid());
     engine.advance(FixtureBank::clapSeconds - 0.01);
     EXPECT_TRUE(clap.isPlaying());
     engine.advance(0.02);

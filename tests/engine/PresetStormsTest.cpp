@@ -48,10 +48,10 @@ TEST_F(PresetStormsTest, EachKindStartsItsBedElementAndThunder)
         EXPECT_EQ(lines.count("int vol = 0.900000"), 1);
         EXPECT_EQ(lines.count("in this loop"), static_cast<int>(c.playing.size()));
         EXPECT_EQ(lines.count("rolling storm"), c.kind == 4 ? 1 : 0);
-        bool const thunder = e->thunderTimer() && e->thunderTimer()->isValid();
+        bool const thunder = e.storm().thunder().thunderTimer() && e.storm().thunder().thunderTimer()->isValid();
         EXPECT_EQ(thunder, c.claps > 0) << "kind " << c.kind;
         if (thunder) {
-            EXPECT_EQ(e->thisRandomNumberSet.size(), c.claps) << "kind " << c.kind;
+            EXPECT_EQ(e.storm().thunder().clapTicks().size(), c.claps) << "kind " << c.kind;
         }
         EXPECT_EQ(e->rainPlayer5().numberOfLoops(), -1);
     }
@@ -61,14 +61,14 @@ TEST_F(PresetStormsTest, SwitchingKindsCrossFadesTheBedsAndRestartsThunder)
 {
     engine.pick(1);
     engine.advance(100);
-    ASSERT_GT(engine->i, 50);
+    ASSERT_GT(engine.storm().thunder().tick(), 50);
     engine.pick(3);
-    EXPECT_EQ(engine->i, 0);
-    EXPECT_EQ(engine->thisRandomNumberSet.size(), 50u);
+    EXPECT_EQ(engine.storm().thunder().tick(), 0);
+    EXPECT_EQ(engine.storm().thunder().clapTicks().size(), 50u);
     engine.advance(1.5);
     EXPECT_NEAR(engine->rainPlayer1().volume(), 0.45f, 1e-4);
     EXPECT_NEAR(engine->rainPlayer3().volume(), 0.45f, 1e-4);
-    EXPECT_EQ(engine->i, 1);
+    EXPECT_EQ(engine.storm().thunder().tick(), 1);
     engine.advance(2.0);
     EXPECT_FALSE(engine->rainPlayer1().isPlaying());
     EXPECT_NEAR(engine->rainPlayer3().volume(), 0.9f, 1e-5);
@@ -82,7 +82,7 @@ TEST_F(PresetStormsTest, AKindOutsideOneToFiveOnlyEndsTheThunder)
         e.pick(2);
         e.advance(10);
         e->playPresetStorm(kind, 5);
-        EXPECT_FALSE(e->thunderTimer()->isValid()) << kind;
+        EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid()) << kind;
         EXPECT_TRUE(e->rainPlayer2().isPlaying()) << kind;
         EXPECT_TRUE(e->elementPlayer1().isPlaying()) << kind;
         e.advance(10);
@@ -102,7 +102,7 @@ TEST_F(PresetStormsTest, MoodPadsFadeInOver4SecondsFromSilence)
         Engine e;
         e.launch();
         AudioPlayer pad = ((*e).*c.pad)();
-        e->addElementsToStorm(c.code);
+        e.storm().presets().addElementsToStorm(c.code);
         EXPECT_TRUE(pad.isPlaying());
         EXPECT_EQ(pad.numberOfLoops(), -1);
         e.advance(2);
@@ -111,7 +111,7 @@ TEST_F(PresetStormsTest, MoodPadsFadeInOver4SecondsFromSilence)
         EXPECT_NEAR(pad.volume(), c.target, 1e-5);
         // Again while it plays: it drops to silence and fades in again, keeping its place.
         double const position = pad.currentTime();
-        e->addElementsToStorm(c.code);
+        e.storm().presets().addElementsToStorm(c.code);
         EXPECT_FLOAT_EQ(pad.volume(), 0.0f);
         EXPECT_NEAR(pad.currentTime(), position, 1e-6);
         e.advance(4);
@@ -121,8 +121,8 @@ TEST_F(PresetStormsTest, MoodPadsFadeInOver4SecondsFromSilence)
     for (int code : { 4, 5, 9, 0, -3 }) {
         Engine e;
         e.launch();
-        e->addElementsToStorm(code);
-        EXPECT_FALSE(e->thunderTimer()) << code;
+        e.storm().presets().addElementsToStorm(code);
+        EXPECT_FALSE(e.storm().thunder().thunderTimer()) << code;
         EXPECT_FALSE(e->sleepPlayer().isPlaying() || e->relaxPlayer().isPlaying() || e->studyPlayer().isPlaying());
     }
 }
@@ -137,30 +137,30 @@ TEST_F(PresetStormsTest, AddThunderSizesByIntensity)
     for (auto const& c : { Case { 0, 5, 5 }, Case { 1, 5, 5 }, Case { 2, 20, 20 }, Case { 3, 1, 49 },
              Case { 4, 50, 50 }, Case { 5, 0, -1 }, Case { -1, 0, -1 } }) {
         for (int draw = 0; draw < (c.code == 3 ? 200 : 1); ++draw) {
-            engine->setThunderTimer(nullptr);
-            engine->addThunder(c.code);
+            auto& thunder = engine.storm().thunder();
+            thunder.cancel();
+            engine.storm().presets().addThunder(c.code);
             if (c.maxClaps < 0) {
-                EXPECT_FALSE(engine->thunderTimer()) << c.code;
+                EXPECT_FALSE(thunder.thunderTimer() && thunder.thunderTimer()->isValid()) << c.code;
                 continue;
             }
-            ASSERT_TRUE(engine->thunderTimer()) << c.code;
-            auto const size = static_cast<int>(engine->thisRandomNumberSet.size());
+            ASSERT_TRUE(thunder.thunderTimer()->isValid()) << c.code;
+            auto const size = static_cast<int>(thunder.clapTicks().size());
             EXPECT_GE(size, c.minClaps) << c.code;
             EXPECT_LE(size, c.maxClaps) << c.code;
-            engine->thunderTimer()->invalidate();
         }
     }
 }
 
 TEST_F(PresetStormsTest, HeavyRainAddinSwellsInOnceAndRecedesOnce)
 {
-    engine->randomStormAddin(0);
-    EXPECT_FALSE(engine->randomStormPart());
+    engine.storm().presets().randomStormAddin(0);
+    EXPECT_FALSE(engine.storm().presets().randomStormPart().get());
     EXPECT_FALSE(engine->rainPlayer3().isPlaying());
 
     auto heavy = engine->rainPlayer3();
-    engine->randomStormAddin(1);
-    EXPECT_FALSE(engine->randomStormPart()->isValid()); // fired by hand, once
+    engine.storm().presets().randomStormAddin(1);
+    EXPECT_FALSE(engine.storm().presets().randomStormPart().get()->isValid()); // fired by hand, once
     EXPECT_TRUE(heavy.isPlaying());
     EXPECT_FLOAT_EQ(heavy.volume(), 0.0f);
     engine.advance(5);
@@ -178,7 +178,7 @@ TEST_F(PresetStormsTest, HeavyRainAddinSwellsInOnceAndRecedesOnce)
 
     // While it plays, a new add-in drops it to silence and swells again; stopAll calls off the
     // recede.
-    engine->randomStormAddin(1);
+    engine.storm().presets().randomStormAddin(1);
     EXPECT_FLOAT_EQ(heavy.volume(), 0.0f);
     engine.advance(10);
     engine->stopAll();

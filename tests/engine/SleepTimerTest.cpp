@@ -25,20 +25,21 @@ TEST(SleepTimerTest, TheStopFallsDueSecondsAfterStartingStopsSoundThenClearsTheF
     // The screen observes the flag: by the time it hears of it, the sound has been told to stop.
     bool rainWasFadingWhenNotified = false;
     auto observation = e.store.observe(std::string(keys::timerInOperation.name), [&](std::string_view) {
-        rainWasFadingWhenNotified = !e->thunderTimer()->isValid() && e->rainPlayer1().targetVolume() == 0.0f;
+        rainWasFadingWhenNotified
+            = !e.storm().thunder().thunderTimer()->isValid() && e->rainPlayer1().targetVolume() == 0.0f;
     });
     e.advance(5); // the picker moved earlier; the countdown starts with startThisTimer
     arm(e, 60);
     EXPECT_DOUBLE_EQ(e.store.floatForKey(keys::sleepTimerDueAt), e.wallOrigin + 65);
     e.advanceTo(64.999);
     EXPECT_TRUE(e.store.boolForKey(keys::timerInOperation));
-    EXPECT_TRUE(e->thunderTimer()->isValid());
+    EXPECT_TRUE(e.storm().thunder().thunderTimer()->isValid());
     e.advanceTo(65);
     EXPECT_FALSE(e.store.boolForKey(keys::timerInOperation));
     EXPECT_TRUE(rainWasFadingWhenNotified);
     EXPECT_FALSE(e.store.hasKey(keys::sleepTiming));
     EXPECT_FALSE(e.store.hasKey(keys::sleepTimerDueAt));
-    EXPECT_FALSE(e->stopAudioTimer()->isValid());
+    EXPECT_FALSE(e.storm().sleepTimer().stopAudioTimer()->isValid());
     e.advance(3.5);
     EXPECT_FALSE(e->rainPlayer1().isPlaying());
 }
@@ -73,7 +74,7 @@ TEST(SleepTimerTest, FlagOffOrSpanBelowOneArmsNothing)
         e.store.setBool(c.flag, keys::timerInOperation);
         e.store.setInteger(c.seconds, keys::sleepTiming);
         e->startThisTimer();
-        EXPECT_FALSE(e->stopAudioTimer()->isValid());
+        EXPECT_FALSE(e.storm().sleepTimer().stopAudioTimer()->isValid());
         EXPECT_FALSE(e.store.hasKey(keys::sleepTimerDueAt));
         e.advanceTo(200);
         EXPECT_EQ(e.store.boolForKey(keys::timerInOperation), c.flag); // a YES stays YES
@@ -141,7 +142,8 @@ TEST(SleepTimerTest, ARestartWhileArmedCountsDownTheTimeLeft)
             EXPECT_FALSE(store.boolForKey(keys::timerInOperation)) << c.name;
             EXPECT_EQ(store.hasKey(keys::sleepTiming), !c.flag) << c.name;
             EXPECT_FALSE(store.hasKey(keys::sleepTimerDueAt)) << c.name;
-            EXPECT_FALSE(e->stopAudioTimer() && e->stopAudioTimer()->isValid()) << c.name;
+            EXPECT_FALSE(e.storm().sleepTimer().stopAudioTimer() && e.storm().sleepTimer().stopAudioTimer()->isValid())
+                << c.name;
         }
     }
 }

@@ -49,10 +49,12 @@ fs::path fixtureRoot()
     return root;
 }
 
+std::map<std::string, std::string> bankRecipe();
+
 bool holdsBank(fs::path const& dir, std::vector<std::string> const& missing = {})
 {
     std::error_code error;
-    for (auto const& [name, frequency] : toneFrequencies())
+    for (auto const& [name, arguments] : bankRecipe())
         if (std::find(missing.begin(), missing.end(), name) == missing.end() && !fs::is_regular_file(dir / name, error))
             return false;
     return true;
@@ -69,25 +71,37 @@ fs::path publish(fs::path const& building, fs::path const& dir)
     return dir;
 }
 
-fs::path makeBank()
+// The ffmpeg arguments of every file of the bank, by file name.
+std::map<std::string, std::string> bankRecipe()
 {
-    fs::path const dir = fixtureRoot() / "engine-bank";
-    if (holdsBank(dir))
-        return dir;
-    fs::path const building = fixtureRoot() / ("engine-bank.building-" + std::to_string(::getpid()));
-    fs::create_directories(building);
-    std::string const ffmpeg = "ffmpeg -nostdin -v error -y ";
+    std::map<std::string, std::string> recipe;
     for (auto const& [name, frequency] : toneFrequencies()) {
         std::string const tone = "0.25*sin(2*PI*" + std::to_string(frequency) + "*t)";
-        run(ffmpeg + "-f lavfi -i \"aevalsrc=" + tone + "|" + tone + ":s=48000:d=2\" -c:a aac -b:a 96k \""
-            + (building / name).string() + "\"");
+        recipe[name] = "-f lavfi -i \"aevalsrc=" + tone + "|" + tone + ":s=48000:d=2\" -c:a aac -b:a 96k";
     }
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= recordings::clapCount; ++n) {
         std::string const clap = "0.9*sin(2*PI*80*t)*exp(-t/1.2)";
-        run(ffmpeg + "-f lavfi -i \"aevalsrc=" + clap + "|" + clap
-            + ":s=48000:d=" + std::to_string(FixtureBank::clapSeconds) + "\" -c:a aac -b:a 96k \""
-            + (building / ("thunder" + std::to_string(n) + ".m4a")).string() + "\"");
+        recipe[std::string(recordings::clapFile(n))] = "-f lavfi -i \"aevalsrc=" + clap + "|" + clap
+            + ":s=48000:d=" + std::to_string(FixtureBank::clapSeconds) + "\" -c:a aac -b:a 96k";
     }
+    return recipe;
+}
+
+fs::path makeBank()
+{
+    auto const recipe = bankRecipe();
+    std::string everything;
+    for (auto const& [name, arguments] : recipe)
+        everything += name + ":" + arguments + "\n";
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "-%016zx", std::hash<std::string> {}(everything));
+    fs::path const dir = fixtureRoot() / ("engine-bank" + std::string(hash));
+    if (holdsBank(dir))
+        return dir;
+    fs::path const building = fixtureRoot() / (dir.filename().string() + ".building-" + std::to_string(::getpid()));
+    fs::create_directories(building);
+    for (auto const& [name, arguments] : recipe)
+        run("ffmpeg -nostdin -v error -y " + arguments + " \"" + (building / name).string() + "\"");
     return publish(building, dir);
 }
 
@@ -111,7 +125,7 @@ double FixtureBank::frequencyOf(std::string const& fileName)
 
 fs::path fixtureBankWithout(std::vector<std::string> const& missing)
 {
-    std::string name = "engine-bank-without";
+    std::string name = FixtureBank::directory().filename().string() + "-without";
     for (auto const& file : missing)
         name += "-" + file;
     fs::path const dir = fixtureRoot() / name;

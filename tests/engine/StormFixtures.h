@@ -14,10 +14,10 @@
 
 namespace nimbrel::testing {
 
-// A small sound bank made once per test run with the ffmpeg command: every bed, pad and element
-// is a 2-second tone of its own frequency (so a render shows which one sounds), birdsong a
-// 3 kHz tone, and each thunder clap a 6-second 80 Hz burst that decays (so claps can be counted
-// in a render).
+// A small sound bank made with the ffmpeg command and kept in the build tree under a hash of its
+// recipe (a changed recipe makes a new bank): every bed, pad and element is a 2-second tone of
+// its own frequency (so a render shows which one sounds), birdsong a 3 kHz tone, and each
+// thunder clap a 6-second 80 Hz burst that decays (so claps can be counted in a render).
 struct FixtureBank {
     static std::filesystem::path const& directory();
     // Frequency of the tone in a bank file, by file name ("summer.m4a" -> 440).
@@ -62,6 +62,8 @@ public:
 
     AppDelegate& operator*() { return *delegate; }
     AppDelegate* operator->() { return delegate.get(); }
+    // The engine's parts, reached directly.
+    StormEngine& storm() { return delegate->engine(); }
     void launch() { delegate->application(); }
     void advance(double seconds) { clock.advance(seconds); }
     // Advances to an absolute clock time.

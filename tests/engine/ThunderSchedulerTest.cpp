@@ -18,26 +18,26 @@ protected:
 TEST_F(ThunderSchedulerTest, RandomSetsHoldDistinctValuesInRange)
 {
     for (int size : { 0, 1, 5, 20, 50, 300 }) {
-        auto const set = engine->randomSetOfSize(size, 0, 300);
+        auto const set = engine.storm().thunder().randomSetOfSize(size, 0, 300);
         EXPECT_EQ(static_cast<int>(set.size()), size);
         if (!set.empty()) {
             EXPECT_GE(*set.begin(), 0);
             EXPECT_LT(*set.rbegin(), 300);
         }
     }
-    auto const shifted = engine->randomSetOfSize(10, 100, 110);
+    auto const shifted = engine.storm().thunder().randomSetOfSize(10, 100, 110);
     EXPECT_EQ(shifted, (std::set<int> { 100, 101, 102, 103, 104, 105, 106, 107, 108, 109 }));
 }
 
 TEST_F(ThunderSchedulerTest, AClapTickPlaysAtItsSecondAndTickZeroNeverSounds)
 {
-    engine->thunderTimerAction({ 0, 5, 200 }, 0, 0);
+    engine.storm().thunder().thunderTimerAction({ 0, 5, 200 }, 0, 0);
     auto const launchPlayer = engine->thunderPlayer();
     EXPECT_FALSE(launchPlayer.isPlaying()); // the launch recording only says "no clap sounds"
     engine.advance(4.999);
     EXPECT_EQ(engine->thunderPlayer(), launchPlayer);
     engine.advance(0.001);
-    EXPECT_EQ(engine->i, 5);
+    EXPECT_EQ(engine.storm().thunder().tick(), 5);
     auto const clap = engine->thunderPlayer();
     EXPECT_NE(clap, launchPlayer);
     EXPECT_TRUE(clap.isPlaying());
@@ -53,7 +53,7 @@ TEST_F(ThunderSchedulerTest, AClapTickPlaysAtItsSecondAndTickZeroNeverSounds)
 TEST_F(ThunderSchedulerTest, AClapTickIsSkippedWhileAClapSounds)
 {
     // Claps last 6 s: ticks 3 and 9 fall inside a sounding clap and are dropped, not postponed.
-    engine->thunderTimerAction({ 1, 3, 8, 9 }, 0, 0);
+    engine.storm().thunder().thunderTimerAction({ 1, 3, 8, 9 }, 0, 0);
     engine.advanceTo(1);
     auto const first = engine->thunderPlayer();
     engine.advanceTo(6.5);
@@ -71,20 +71,21 @@ TEST_F(ThunderSchedulerTest, WindowsRenewAtTick300ForKinds1To3Only)
         Engine e;
         e.launch();
         e.store.setInteger(kind, keys::currentStorm);
-        e->addElementsToStorm(kind <= 3 ? kind : 1);
-        auto const firstTimer = e->thunderTimer();
+        e.storm().presets().addElementsToStorm(kind <= 3 ? kind : 1);
+        auto const firstTimer = e.storm().thunder().thunderTimer();
         e.advanceTo(299);
-        EXPECT_EQ(e->i, 299);
+        EXPECT_EQ(e.storm().thunder().tick(), 299);
         e.advanceTo(300);
         EXPECT_FALSE(firstTimer->isValid());
-        bool const renewed = e->thunderTimer() != firstTimer && e->thunderTimer()->isValid();
+        bool const renewed
+            = e.storm().thunder().thunderTimer() != firstTimer && e.storm().thunder().thunderTimer()->isValid();
         EXPECT_EQ(renewed, kind <= 3) << kind;
         if (renewed) {
-            EXPECT_EQ(e->i, 0);
+            EXPECT_EQ(e.storm().thunder().tick(), 0);
             e.advanceTo(301);
-            EXPECT_EQ(e->i, 1);
+            EXPECT_EQ(e.storm().thunder().tick(), 1);
             e.advanceTo(900);
-            EXPECT_EQ(e->i, 0); // two more windows, 300 s apart
+            EXPECT_EQ(e.storm().thunder().tick(), 0); // two more windows, 300 s apart
         }
     }
 }
@@ -93,23 +94,23 @@ TEST_F(ThunderSchedulerTest, AnEmptyWindowTicksThroughAndRenews)
 {
     engine.store.setInteger(1, keys::currentStorm);
     auto const launchPlayer = engine->thunderPlayer();
-    engine->thunderTimerAction({}, 0, 0);
+    engine.storm().thunder().thunderTimerAction({}, 0, 0);
     engine.advanceTo(299.5);
     EXPECT_EQ(engine->thunderPlayer(), launchPlayer);
     engine.advanceTo(300);
-    EXPECT_EQ(engine->thisRandomNumberSet.size(), 20u);
+    EXPECT_EQ(engine.storm().thunder().clapTicks().size(), 20u);
 }
 
 TEST_F(ThunderSchedulerTest, TicksWaitWhileTheLoopTracksAndCountFiredTicks)
 {
-    engine->thunderTimerAction({}, 0, 0);
+    engine.storm().thunder().thunderTimerAction({}, 0, 0);
     engine.advance(10);
     engine.loop.setMode(platform::RunLoopMode::Tracking);
     engine.advance(20);
-    EXPECT_EQ(engine->i, 10);
+    EXPECT_EQ(engine.storm().thunder().tick(), 10);
     engine.loop.setMode(platform::RunLoopMode::Default);
     engine.advance(0); // one fire for all the missed ticks
-    EXPECT_EQ(engine->i, 11);
+    EXPECT_EQ(engine.storm().thunder().tick(), 11);
 }
 
 TEST_F(ThunderSchedulerTest, ClapVolumePanAndRecordingStayInTheirRanges)
@@ -117,7 +118,7 @@ TEST_F(ThunderSchedulerTest, ClapVolumePanAndRecordingStayInTheirRanges)
     std::set<std::string> recordings;
     std::set<int> panSteps;
     for (int n = 0; n < 400; ++n) {
-        engine->thunderPlayerMethod();
+        engine.storm().thunder().thunderPlayerMethod();
         auto clap = engine->thunderPlayer();
         ASSERT_TRUE(clap);
         recordings.insert(clap.path().filename().string());
@@ -137,7 +138,7 @@ TEST_F(ThunderSchedulerTest, AMissingClapRecordingLeavesNoPlayerAndTheNextTickDr
 {
     Engine e(fixtureBankWithout({ "thunder1.m4a", "thunder2.m4a", "thunder3.m4a", "thunder4.m4a" }));
     e.launch();
-    e->thunderTimerAction({ 1, 2 }, 0, 0);
+    e.storm().thunder().thunderTimerAction({ 1, 2 }, 0, 0);
     e.advanceTo(1);
     EXPECT_FALSE(e->thunderPlayer());
     EXPECT_FALSE(e->thunderPlayer().isPlaying());

@@ -42,7 +42,7 @@ TEST(VolumeObservationTest, ARainVolumeChangeSetsEveryLoopingPlayerToVolumeTimes
         level += 0.07f;
     }
     e.store.remove(keys::rp6); // absent: silent at the first change
-    e->thunderPlayerMethod();
+    e.storm().thunder().thunderPlayerMethod();
     float const clapVolume = e->thunderPlayer().volume();
 
     e.store.setFloat(50, keys::rainVolume);
@@ -97,9 +97,9 @@ TEST(VolumeObservationTest, APlayerTheStormSilencedStaysSilent)
     e.advance(10);
     // A bed fading out after a switch of preset.
     e.store.setInteger(1, keys::currentStorm);
-    e->startPlayer(e->rainPlayer6());
+    e.storm().fades().startPlayer(e->rainPlayer6());
     e.advance(5);
-    e->stopPlaying(e->rainPlayer6());
+    e.storm().fades().stopPlaying(e->rainPlayer6());
     e.advance(1);
 
     e.store.setFloat(60, keys::rainVolume);

@@ -8,7 +8,7 @@
 
 #include "UiFixture.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/GalleryController.h"
+#include "support/GalleryController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutBindings.h"
 #include "platform/ui/LayoutLoader.h"

@@ -1,4 +1,4 @@
-#include "platform/ui/GalleryController.h"
+#include "support/GalleryController.h"
 
 #include <cmath>
 #include <cstdio>
@@ -62,12 +62,18 @@ GalleryController::~GalleryController()
         m_tickTimer->invalidate();
 }
 
-Result<std::shared_ptr<GalleryController>> GalleryController::start(
-    Application& application, std::filesystem::path layoutFile)
+std::shared_ptr<GalleryController> GalleryController::make(Application& application, std::filesystem::path layoutFile)
 {
     application.registerController("GallerySheet", [] { return std::make_shared<GallerySheet>(); });
     auto gallery = std::make_shared<GalleryController>();
     gallery->setLayoutFile(std::move(layoutFile));
+    return gallery;
+}
+
+Result<std::shared_ptr<GalleryController>> GalleryController::start(
+    Application& application, std::filesystem::path layoutFile)
+{
+    auto gallery = make(application, std::move(layoutFile));
     if (auto status = application.setRootViewController(gallery); !status)
         return Result<std::shared_ptr<GalleryController>>::failure(status.error());
     return gallery;

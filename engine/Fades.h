@@ -6,21 +6,45 @@
 #include "platform/audio/AudioPlayer.h"
 #include "platform/runloop/Timer.h"
 
+namespace nimbrel::platform {
+class RunLoop;
+class SettingsStore;
+}
+
 namespace nimbrel {
 
-// What the storm engine remembers about its own fades, per player:
+// The standard fades of the storm engine and what it remembers about them.
+//
+// Every fade is the player's own volume ramp: a new ramp replaces the running one from the
+// volume the player has now. A fade-out ends in a delayed stop; a stopped player keeps its
+// place in its recording.
+//
+// Per player it remembers:
 // - the delayed stops that will end a fade-out, so that starting the player again can call them
 //   off (otherwise a storm re-picked within 3.5 s would fall silent);
 // - whether the storm's last volume request for the player was silence, so that a change of the
 //   rain volume leaves a bed the storm has faded out silent.
 // The rain volume observer's own writes are not requests of the storm and are not noted here.
 // Main thread only. Empty players are ignored.
-class PlayerFades {
+class Fades {
 public:
-    PlayerFades() = default;
-    PlayerFades(PlayerFades const&) = delete;
-    PlayerFades& operator=(PlayerFades const&) = delete;
-    ~PlayerFades() { cancelAll(); }
+    Fades(platform::RunLoop& loop, platform::SettingsStore& store);
+    Fades(Fades const&) = delete;
+    Fades& operator=(Fades const&) = delete;
+    ~Fades() { cancelAll(); }
+
+    // The standard fade-in (3 s to the rain volume's share; a player still fading out is
+    // faded back in from where it is and its delayed stop called off).
+    void startPlayer(platform::AudioPlayer player);
+    // The standard fade-out (3 s to silence), stopped 3.5 s later; harmless on a stopped player.
+    void stopPlaying(platform::AudioPlayer player);
+
+    // Engine-side volume requests: every volume the storm asks for goes through these, so the
+    // engine knows which players it has faded to silence.
+    void setVolume(platform::AudioPlayer& player, float volume);
+    void ramp(platform::AudioPlayer& player, float volume, double seconds);
+    // Starts a player from silence (volume 0, play), calling off a pending delayed stop.
+    void startFromSilence(platform::AudioPlayer& player);
 
     void addPendingStop(platform::AudioPlayer const& player, std::shared_ptr<platform::Timer> stop);
     // Called by a delayed stop when it fires.
@@ -45,7 +69,10 @@ private:
     Entry* find(platform::AudioPlayer const& player);
     Entry const* find(platform::AudioPlayer const& player) const;
     Entry& entry(platform::AudioPlayer const& player);
+    float startTargetVolume() const;
 
+    platform::RunLoop& m_loop;
+    platform::SettingsStore& m_store;
     std::vector<Entry> m_entries;
 };
 

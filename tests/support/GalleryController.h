@@ -20,8 +20,9 @@ class SegmentedControl;
 class Slider;
 class View;
 
-// A test screen with every view class, for the page tests (`nimbrel run --layout-test FILE`,
-// FILE normally tests/e2e/gallery.json, whose "about" field lists the names and behaviour).
+// A test screen with every view class, for the page tests (`nimbrel-gallery --layout-test FILE`,
+// the app with this screen as its root; FILE normally tests/e2e/gallery.json, whose "about"
+// field lists the names and behaviour). It lives with the tests, not in the toolkit.
 // It exercises the toolkit the way the app's screens do: actions bound by name, a default-mode
 // timer, spring and layer animations, a pop-over, a page sheet by segue, gravity, open URL and share.
 class GalleryController final : public ViewController {
@@ -32,7 +33,9 @@ public:
     static constexpr double springDamping = 0.3;
     static constexpr double springVelocity = 0.0;
 
-    // Makes the gallery from the layout file and shows it as the application's root screen.
+    // Makes the gallery from the layout file (and registers its page sheet's screen).
+    static std::shared_ptr<GalleryController> make(Application& application, std::filesystem::path layoutFile);
+    // Makes the gallery and shows it as the application's root screen.
     static Result<std::shared_ptr<GalleryController>> start(Application& application, std::filesystem::path layoutFile);
 
     GalleryController();

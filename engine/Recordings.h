@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "settings/SettingsKeys.h"
+
+namespace nimbrel {
+
+// The sound bank's one table: every recording the app plays, in the order the launch loads
+// them. The engine's players, the check for missing recordings, the generator that synthesises
+// the bank and the build's list of generated files all read it from here.
+
+// The thirteen players of the bank, in load order.
+enum class PlayerSlot : std::size_t {
+    rainPlayer1,
+    rainPlayer2,
+    rainPlayer3,
+    rainPlayer4,
+    rainPlayer5,
+    rainPlayer6,
+    thunderPlayer,
+    elementPlayer1,
+    elementPlayer2,
+    elementPlayer3,
+    sleepPlayer,
+    relaxPlayer,
+    studyPlayer,
+};
+inline constexpr std::size_t playerSlotCount = 13;
+
+enum class RecordingRole {
+    RainBed, // an endless rain loop a storm kind is built on
+    Element, // an endless loop laid over the rain (birdsong, wind, brook)
+    MoodPad, // an endless pad under the custom storm
+    Clap, // one thunder clap, played once
+};
+
+struct Recording {
+    std::string_view fileName;
+    RecordingRole role;
+    // The player it fills at launch; claps other than the launch one fill none (each clap makes
+    // a new player when it sounds).
+    std::optional<PlayerSlot> slot;
+    bool loops;
+    // The mixer level key scaling the player's volume under the rain volume; none for claps.
+    std::optional<settings::Key<float>> levelKey;
+    // What a person calls it (the mixer's labels).
+    std::string_view label;
+};
+
+namespace recordings {
+
+using enum PlayerSlot;
+using enum RecordingRole;
+namespace keys = settings::keys;
+
+inline constexpr std::array<Recording, 17> all { {
+    { "summer.m4a", RainBed, rainPlayer1, true, keys::rp1, "Summer rain" },
+    { "spring.m4a", RainBed, rainPlayer2, true, keys::rp2, "Spring rain" },
+    { "heavy.m4a", RainBed, rainPlayer3, true, keys::rp3, "Heavy rain" },
+    { "forrest_master.m4a", RainBed, rainPlayer4, true, keys::rp4, "Forest rain" },
+    { "super_1.m4a", RainBed, rainPlayer5, true, keys::rp5, "Downpour" },
+    { "rolling.m4a", RainBed, rainPlayer6, true, keys::rp6, "Rolling rain" },
+    // Loaded at launch into the clap player, which no clap has replaced yet.
+    { "thunder.m4a", Clap, thunderPlayer, false, std::nullopt, "Thunder" },
+    { "birds.m4a", Element, elementPlayer1, true, keys::ep1, "Birdsong" },
+    { "custom1.m4a", Element, elementPlayer2, true, keys::ep2, "Wind" },
+    { "elements_3.m4a", Element, elementPlayer3, true, keys::ep3, "Brook" },
+    { "pad5.m4a", MoodPad, sleepPlayer, true, keys::slp, "Sleep pad" },
+    { "pad4.m4a", MoodPad, relaxPlayer, true, keys::rep, "Relax pad" },
+    { "pad1.m4a", MoodPad, studyPlayer, true, keys::sp, "Study pad" },
+    { "thunder1.m4a", Clap, std::nullopt, false, std::nullopt, "Thunder 1" },
+    { "thunder2.m4a", Clap, std::nullopt, false, std::nullopt, "Thunder 2" },
+    { "thunder3.m4a", Clap, std::nullopt, false, std::nullopt, "Thunder 3" },
+    { "thunder4.m4a", Clap, std::nullopt, false, std::nullopt, "Thunder 4" },
+} };
+
+// The claps a thunder schedule picks from, numbered 1 to clapCount.
+inline constexpr int clapCount = 4;
+inline constexpr std::string_view clapFile(int number)
+{
+    return all[all.size() - clapCount + number - 1].fileName;
+}
+
+// The players come first, in slot order.
+inline constexpr Recording const& forSlot(PlayerSlot slot)
+{
+    return all[static_cast<std::size_t>(slot)];
+}
+
+inline constexpr bool slotsInOrder()
+{
+    for (std::size_t i = 0; i < playerSlotCount; ++i)
+        if (all[i].slot != static_cast<PlayerSlot>(i))
+            return false;
+    for (std::size_t i = playerSlotCount; i < all.size(); ++i)
+        if (all[i].slot || all[i].role != Clap)
+            return false;
+    return all.size() == playerSlotCount + clapCount;
+}
+static_assert(slotsInOrder());
+
+}
+
+}

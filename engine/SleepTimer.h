@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/runloop/ScopedTimer.h"
+
+namespace nimbrel::platform {
+class RunLoop;
+class SettingsStore;
+}
+
+namespace nimbrel {
+
+// The sleep timer: the one pending stop of the storm. The timer panel stores the armed flag and
+// the span in seconds, then asks for the countdown; when it falls due the storm stops and the
+// flag is cleared (the screen observes it).
+//
+// The due time is stored too ("sleepTimerDueAt", wall-clock seconds since 1970), so that a
+// restart while armed arms the countdown again for the time left instead of showing a timer
+// that never stops anything. Main thread only.
+class SleepTimer {
+public:
+    // Wall time in seconds since 1970; only the stored due time reads it.
+    using WallClock = std::function<double()>;
+
+    // `stopStorm` ends the storm when the countdown falls due.
+    SleepTimer(
+        platform::RunLoop& loop, platform::SettingsStore& store, WallClock wallClock, std::function<void()> stopStorm);
+
+    void startThisTimer();
+    void killTimer();
+    void timerStop(platform::Timer& firing);
+    // At launch: a countdown armed before a restart goes on for the time it has left.
+    void restore();
+
+    std::shared_ptr<platform::Timer> const& stopAudioTimer() const { return m_stopAudioTimer.get(); }
+
+private:
+    void clearStoredTimer();
+
+    platform::RunLoop& m_loop;
+    platform::SettingsStore& m_store;
+    WallClock m_wallClock;
+    std::function<void()> m_stopStorm;
+    platform::ScopedTimer m_stopAudioTimer;
+};
+
+}

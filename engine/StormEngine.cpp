@@ -1,0 +1,88 @@
+#include "engine/StormEngine.h"
+
+#include "platform/log/Log.h"
+#include "settings/SettingsKeys.h"
+
+namespace nimbrel {
+
+using enum PlayerSlot;
+namespace keys = settings::keys;
+
+StormEngine::StormEngine(Environment environment)
+    : m_store(environment.store)
+    , m_bank(std::move(environment.makePlayer), std::move(environment.resourcePath))
+    , m_fades(environment.loop, environment.store)
+    , m_thunder(environment.loop, environment.store, environment.random, m_bank)
+    , m_presets(environment.loop, environment.random, m_bank, m_fades, m_thunder)
+    , m_custom(environment.loop, environment.store, environment.random, m_bank, m_fades, m_thunder, m_presets)
+    , m_sleepTimer(environment.loop, environment.store, std::move(environment.wallClock), [this] { stopAll(); })
+    , m_rainVolume(environment.store, m_bank, m_fades)
+{
+}
+
+void StormEngine::loadSoundBank()
+{
+    m_bank.load();
+    if (settings::read(m_store, keys::rainVolume) == 0.0f) {
+        settings::write(m_store, keys::rainVolume, 90.0f);
+        m_store.synchronize();
+    }
+}
+
+void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
+{
+    float const rainVolume = settings::read(m_store, keys::rainVolume);
+    platform::logf("int vol = %f", static_cast<double>(rainVolume == 0.0f ? 0.9f : rainVolume / 100.0f));
+
+    for (auto const& recording : recordings::all)
+        if (recording.slot && (recording.role == RecordingRole::RainBed || recording.role == RecordingRole::Element))
+            m_bank[*recording.slot].setNumberOfLoops(-1);
+
+    m_thunder.cancel();
+    if (kind >= 1 && kind <= 4) {
+        stopAll();
+        m_presets.start(kind);
+    } else if (kind == 5) {
+        stopAll();
+        m_custom.playCustomAudio();
+    }
+    // Any other kind ends the thunder schedule (above) and leaves every player as it is.
+}
+
+void StormEngine::playCustomAudio()
+{
+    m_custom.playCustomAudio();
+}
+
+void StormEngine::stopAll()
+{
+    m_thunder.cancel();
+    m_custom.cancel();
+    m_presets.cancel();
+
+    // The stored kind is still the one being stopped: the screen stores a new kind only after
+    // asking for it to be played.
+    if (settings::read(m_store, keys::currentStorm) == 5) {
+        // The custom storm stops at once, mood pads included, volumes untouched.
+        for (auto slot : { rainPlayer1, rainPlayer2, rainPlayer3, rainPlayer4, rainPlayer5, rainPlayer6, elementPlayer1,
+                 elementPlayer2, studyPlayer, sleepPlayer, relaxPlayer })
+            m_bank[slot].stop();
+        return;
+    }
+    for (auto slot : { rainPlayer1, rainPlayer2, rainPlayer3, rainPlayer4, rainPlayer5, rainPlayer6, elementPlayer1,
+             elementPlayer2 })
+        m_fades.stopPlaying(m_bank[slot]);
+}
+
+bool StormEngine::isStuffPlaying() const
+{
+    // All five are asked, in this order.
+    bool const a = m_bank[rainPlayer1].isPlaying();
+    bool const b = m_bank[rainPlayer2].isPlaying();
+    bool const c = m_bank[elementPlayer2].isPlaying();
+    bool const d = m_bank[rainPlayer3].isPlaying();
+    bool const e = m_bank[rainPlayer5].isPlaying();
+    return a || b || c || d || e;
+}
+
+}
