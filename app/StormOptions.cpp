@@ -84,9 +84,8 @@ std::string checkStormKind(std::string const& text)
 
 std::string checkDuration(std::string const& text)
 {
-    return parseDuration(text)
-        ? std::string {}
-        : "'" + text
+    return parseDuration(text) ? std::string {}
+                               : "'" + text
             + "' is not a duration: use seconds or a number with s, m or h (90s, 10m, 8h), from 0.01 s up to a week";
 }
 

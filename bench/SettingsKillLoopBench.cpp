@@ -23,10 +23,11 @@ using nimbrel::platform::SettingsStore;
 int main(int argc, char** argv)
 {
     int const kills = argc > 1 ? std::atoi(argv[1]) : 600;
-    fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("nimbrel-kill-loop-" + std::to_string(::getpid()));
+    fs::path folder = argc > 2 ? fs::path(argv[2])
+                               : fs::temp_directory_path() / ("nimbrel-kill-loop-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     fs::path const file = folder / "settings.json";
-    nimbrel::platform::setLogSink([](std::string_view, void*) { }, nullptr);
+    nimbrel::platform::setLogSink([](std::string_view, void*) {}, nullptr);
 
     std::mt19937 random(1);
     int survived = 0, corrupt = 0, leftovers = 0, killedMidWrite = 0;

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
 {
     int const pages = argc > 1 ? std::atoi(argv[1]) : 40;
     std::size_t const commitBytes = (argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 512) * 1024;
-    platform::setLogSink([](std::string_view, void*) { }, nullptr);
+    platform::setLogSink([](std::string_view, void*) {}, nullptr);
 
     auto const base = std::filesystem::temp_directory_path() / ("nimbrel-stalled-" + std::to_string(::getpid()));
     std::filesystem::create_directories(base / "web");

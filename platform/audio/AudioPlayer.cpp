@@ -64,8 +64,8 @@ AudioPlayer AudioPlayer::create(AudioSystem& system, std::filesystem::path const
     if (!decoder) {
         std::error_code error;
         bool const missing = !std::filesystem::exists(path, error) && !error;
-        core->recordingProblems->report(path, missing ? RecordingProblems::Kind::Missing
-                                                      : RecordingProblems::Kind::Unplayable,
+        core->recordingProblems->report(path,
+            missing ? RecordingProblems::Kind::Missing : RecordingProblems::Kind::Unplayable,
             missing ? "there is no such file" : decoder.error());
         return {};
     }

@@ -276,8 +276,8 @@ struct Decoder::Impl {
         if (swr_init(made.get()) < 0)
             return false;
         resampler = std::move(made);
-        resamplerInput = { frame->ch_layout.nb_channels, frame->format,
-            frame->sample_rate > 0 ? frame->sample_rate : sourceRate };
+        resamplerInput
+            = { frame->ch_layout.nb_channels, frame->format, frame->sample_rate > 0 ? frame->sample_rate : sourceRate };
         return true;
     }
 

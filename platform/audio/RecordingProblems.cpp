@@ -35,8 +35,8 @@ void RecordingProblems::report(std::filesystem::path const& file, Kind kind, std
     // at its start): listed here for the summary, not logged twice.
     if (kind == Kind::Missing)
         return;
-    std::string const consequence = kind == Kind::Damaged ? "; it plays with those stretches silent"
-                                                          : "; storms play without it";
+    std::string const consequence
+        = kind == Kind::Damaged ? "; it plays with those stretches silent" : "; storms play without it";
     log("Recording " + escapedForLog(file.string()) + " is " + describe(kind) + ": " + escapedForLog(reason)
         + consequence);
 }

@@ -43,9 +43,9 @@ FileValidators validatorsFor(std::uint64_t size, std::filesystem::file_time_type
     static constexpr char const* months[]
         = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     std::array<char, 64> date {};
-    int const dateLength = std::snprintf(date.data(), date.size(), "%s, %02d %s %04d %02d:%02d:%02d GMT",
-        days[parts.tm_wday % 7], parts.tm_mday, months[parts.tm_mon % 12], parts.tm_year + 1900, parts.tm_hour,
-        parts.tm_min, parts.tm_sec);
+    int const dateLength
+        = std::snprintf(date.data(), date.size(), "%s, %02d %s %04d %02d:%02d:%02d GMT", days[parts.tm_wday % 7],
+            parts.tm_mday, months[parts.tm_mon % 12], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return { std::string(tag.data(), static_cast<std::size_t>(std::max(tagLength, 0))),
         std::string(date.data(), static_cast<std::size_t>(std::max(dateLength, 0))) };
 }
@@ -60,7 +60,8 @@ bool ifRangeHolds(std::string_view ifRange, FileValidators const& validators)
     return ifRange == validators.lastModified;
 }
 
-bool browserCopyIsCurrent(std::string_view ifNoneMatch, std::string_view ifModifiedSince, FileValidators const& validators)
+bool browserCopyIsCurrent(
+    std::string_view ifNoneMatch, std::string_view ifModifiedSince, FileValidators const& validators)
 {
     ifNoneMatch = trimmed(ifNoneMatch);
     if (!ifNoneMatch.empty()) {

@@ -23,6 +23,7 @@ bool ifRangeHolds(std::string_view ifRange, FileValidators const& validators);
 
 // If-None-Match (a list of ETags or "*", compared weakly), else If-Modified-Since (the date as
 // sent): true when the browser's copy is the present version (answer 304).
-bool browserCopyIsCurrent(std::string_view ifNoneMatch, std::string_view ifModifiedSince, FileValidators const& validators);
+bool browserCopyIsCurrent(
+    std::string_view ifNoneMatch, std::string_view ifModifiedSince, FileValidators const& validators);
 
 }

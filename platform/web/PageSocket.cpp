@@ -177,8 +177,7 @@ private:
 void startPageSocket(beast::tcp_stream stream, http::request<http::empty_body> request,
     std::shared_ptr<PageChannel> channel, std::shared_ptr<OutboundBudget> budget)
 {
-    std::make_shared<PageSocket>(std::move(stream), std::move(channel), std::move(budget))
-        ->accept(std::move(request));
+    std::make_shared<PageSocket>(std::move(stream), std::move(channel), std::move(budget))->accept(std::move(request));
 }
 
 }

@@ -15,7 +15,6 @@
 #include "settings/CustomStormSelectors.h"
 #include "settings/SettingsKeys.h"
 
-
 namespace nimbrel::testing {
 namespace {
 

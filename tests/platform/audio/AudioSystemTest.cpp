@@ -152,5 +152,4 @@ TEST(AudioSystem, DamagedRecordingsAreToldOnceEachAndListed)
     fs::remove_all(folder);
 }
 
-
 }

@@ -198,7 +198,8 @@ TEST(DecoderDamage, AScratchCostsMillisecondsNotTheRestOfThePass)
     // 192 kbit/s, and the codec's overlapping windows spread it by a packet on each side).
     std::int64_t firstBad = -1, lastBad = -1;
     for (std::int64_t i = 0; i < frames; ++i) {
-        if (maxDifference(&got[static_cast<std::size_t>(i) * 2], &expected[static_cast<std::size_t>(i) * 2], 2) > 0.02f) {
+        if (maxDifference(&got[static_cast<std::size_t>(i) * 2], &expected[static_cast<std::size_t>(i) * 2], 2)
+            > 0.02f) {
             if (firstBad < 0)
                 firstBad = i;
             lastBad = i;

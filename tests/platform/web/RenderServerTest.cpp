@@ -416,7 +416,8 @@ TEST_F(RenderServerTest, PagesThatStopReadingCannotTakeTheAppsMemory)
             app->setNotice(std::to_string(commits) + std::string(commitBytes, 'n'));
             return 0;
         });
-        auto const [queued, memory] = onMain([this] { return std::pair(server->outboundBytes(), nimbrel::testing::processMemory()); });
+        auto const [queued, memory]
+            = onMain([this] { return std::pair(server->outboundBytes(), nimbrel::testing::processMemory()); });
         peakQueued = std::max(peakQueued, queued);
         peakMemory = std::max(peakMemory, memory);
         auto const text = reader->readText();
