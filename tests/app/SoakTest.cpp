@@ -20,12 +20,14 @@ namespace {
 
 namespace keys = settings::keys;
 
-// The looping players that sound (a clap comes and goes with the dice).
+// The looping players that sound (the clap player comes and goes with the dice).
 int playingPlayers(AppDelegate const& delegate)
 {
     int playing = 0;
-    for (auto const& slot : AppDelegate::soundBank())
-        playing += slot.loops && (delegate.*slot.field).isPlaying() ? 1 : 0;
+    for (std::size_t index = 0; index < playerSlotCount; ++index) {
+        auto const slot = static_cast<PlayerSlot>(index);
+        playing += slot != PlayerSlot::thunderPlayer && delegate.player(slot).isPlaying() ? 1 : 0;
+    }
     return playing;
 }
 
@@ -72,7 +74,7 @@ TEST(SoakTest, EightHoursOfStormsKeepTimeDoNotGrowAndEndInSilence)
             // The thunder schedule ticks once a second, exactly: tick n of a window at n seconds,
             // a new window every 300 ticks.
             ++checkedTicks;
-            if (e->i != (second - heavyStart) % 300)
+            if (e.storm().thunder().tick() != (second - heavyStart) % 300)
                 ++driftedTicks;
         }
         // A quarter of an hour into a Heavy phase, its fades long done. Memory is the least over
@@ -104,7 +106,8 @@ TEST(SoakTest, EightHoursOfStormsKeepTimeDoNotGrowAndEndInSilence)
     e.advanceTo(end + 60);
     EXPECT_FALSE(e->isStuffPlaying());
     EXPECT_EQ(playingPlayers(*e), 0);
-    EXPECT_FALSE(e->thunderTimer() && e->thunderTimer()->isValid());
+    auto const thunderTimer = e.storm().thunder().thunderTimer();
+    EXPECT_FALSE(thunderTimer && thunderTimer->isValid());
     e.advanceTo(end + 3600);
     EXPECT_EQ(playingPlayers(*e), 0);
 
