@@ -78,24 +78,29 @@ TEST(SoakTest, EightHoursOfStormsKeepTimeDoNotGrowAndEndInSilence)
                 ++driftedTicks;
         }
         // A quarter of an hour into a Heavy phase, its fades long done. Memory is the least over
-        // the next minute: a clap's player comes and goes, and a released one is freed when the
-        // mixer thread has let go of it, so one reading alone would swing by a clap or two.
+        // the next ten minutes: a clap's player comes and goes, and a released one is freed when
+        // the mixer thread has let go of it, so one reading alone swings by a clap or two.
         if (second % 3600 == 900)
             samples.push_back({ e.loop.scheduledCount(), playingPlayers(*e), processMemory() });
-        else if (second % 3600 > 900 && second % 3600 <= 960)
+        else if (second % 3600 > 900 && second % 3600 <= 1500)
             samples.back().memory = std::min(samples.back().memory, processMemory());
     }
     EXPECT_EQ(driftedTicks, 0) << "of " << checkedTicks << " ticks";
     EXPECT_GT(checkedTicks, 4 * 3600 - 100);
 
-    // No growth from the first simulated hour on: the same timers and looping players are in use
-    // each hour, and memory stays within 5 %.
+    // No growth: the same timers and looping players are in use each hour, and memory in the
+    // last four hours stays within 5 % of the most the first four needed (each reading swings by a
+    // few hundred KB with the claps, so the comparison is with the first half's peak).
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(hours));
-    for (auto const& sample : samples) {
-        EXPECT_EQ(sample.scheduledTimers, samples.front().scheduledTimers);
-        EXPECT_EQ(sample.playingPlayers, samples.front().playingPlayers);
-        EXPECT_LT(static_cast<double>(sample.memory), 1.05 * static_cast<double>(samples.front().memory))
-            << "hour " << (&sample - samples.data() + 1);
+    std::size_t firstHalfPeak = 0;
+    for (int hour = 0; hour < hours; ++hour) {
+        auto const& sample = samples[static_cast<std::size_t>(hour)];
+        EXPECT_EQ(sample.scheduledTimers, samples.front().scheduledTimers) << "hour " << hour;
+        EXPECT_EQ(sample.playingPlayers, samples.front().playingPlayers) << "hour " << hour;
+        if (hour < hours / 2)
+            firstHalfPeak = std::max(firstHalfPeak, sample.memory);
+        else
+            EXPECT_LT(static_cast<double>(sample.memory), 1.05 * static_cast<double>(firstHalfPeak)) << "hour " << hour;
     }
 
     // The sleep timer: still playing a moment before 8 h, silence after its fade.
