@@ -296,8 +296,8 @@ TEST_F(MprisServiceTest, TheBusGoingAwayLeavesTheAppRunning)
 {
     LogCapture log;
     bus.kill();
-    ASSERT_TRUE(runUntil([&] { return log.lines.size() >= 2; })); // the service's and the client's
-    EXPECT_THAT(log.lines.front(), HasSubstr("session bus connection ended"));
+    ASSERT_TRUE(runUntil([&] { return log.lines().size() >= 2; })); // the service's and the client's
+    EXPECT_THAT(log.lines().front(), HasSubstr("session bus connection ended"));
     engine.pick(2); // the change has nowhere to go and is dropped
     engine.advance(3);
     EXPECT_TRUE(engine->rainPlayer2().isPlaying());
@@ -319,9 +319,9 @@ TEST(MediaControlsStart, WithoutASessionBusOneLineAndNothingElse)
         LogCapture log;
         EXPECT_FALSE(startMediaControls({ .mpris = wanted }, environment));
         if (wanted)
-            EXPECT_THAT(log.lines, ElementsAre(HasSubstr("Media controls off: no session bus")));
+            EXPECT_THAT(log.lines(), ElementsAre(HasSubstr("Media controls off: no session bus")));
         else
-            EXPECT_TRUE(log.lines.empty()); // --no-mpris: not even tried
+            EXPECT_TRUE(log.lines().empty()); // --no-mpris: not even tried
     }
 }
 

@@ -153,15 +153,16 @@ TEST(Mixer, MonoPanFollowsTheConstantPowerLaw)
 }
 
 // A stereo recording is moved, not cut: the near channel stays, the far one keeps cos b of
-// itself and sin b of it joins the near side (b = |pan| * 0.3 pi); at full pan both sides sound.
+// itself and sin b of it joins the near side (b = |pan| * stereoFoldAtFullPan); at full pan both
+// sides sound.
 TEST(Mixer, StereoPanKeepsBothChannels)
 {
     struct Case {
         float pan;
         double left, right;
     };
-    double const keep = std::cos(platform::stereoFoldAtFullPan), moved = std::sin(platform::stereoFoldAtFullPan);
-    double const halfKeep = std::cos(0.15 * std::numbers::pi), halfMoved = std::sin(0.15 * std::numbers::pi);
+    double const keep = std::cos(stereoFoldAtFullPan), moved = std::sin(stereoFoldAtFullPan);
+    double const halfKeep = std::cos(stereoFoldAtFullPan / 2), halfMoved = std::sin(stereoFoldAtFullPan / 2);
     for (Case const c : { Case { 0.0f, 0.5, 0.25 }, Case { 1.0f, 0.5 * keep, 0.25 + 0.5 * moved },
              Case { -1.0f, 0.5 + 0.25 * moved, 0.25 * keep }, Case { 0.5f, 0.5 * halfKeep, 0.25 + 0.5 * halfMoved } }) {
         ManualAudio audio;
