@@ -108,8 +108,14 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, plat
 
     auto root = rootScreen ? rootScreen() : std::make_shared<LoadingViewController>();
     if (auto const shown = application.setRootViewController(std::move(root)); !shown) {
-        error = "the first screen cannot be shown: " + shown.error();
-        return nullptr;
+        // The sound side runs on (a resource folder of recordings only, a damaged layout); the
+        // pages show the placeholder and the log says why.
+        platform::log("The first screen cannot be shown (" + shown.error() + "); the page shows a placeholder");
+        if (auto const placeholder = application.setRootViewController(std::make_shared<LoadingViewController>());
+            !placeholder) {
+            error = "no screen can be shown: " + placeholder.error();
+            return nullptr;
+        }
     }
     // Every page says when there is no sound.
     runtime->m_page->reportAudioOutput(audio.outputError());

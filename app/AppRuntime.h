@@ -63,8 +63,8 @@ public:
     using RootScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
 
     // Launches on the clock (SteadyClock in the app). Empty, with `error` set to one clear
-    // line, when the resource directory is missing or the root screen cannot be shown. Without
-    // a factory the root screen is the loading placeholder.
+    // line, when the resource directory is missing. Without a factory, or when the given root
+    // screen cannot be shown (one log line says why), the root screen is the loading placeholder.
     static std::unique_ptr<AppRuntime> launch(boost::asio::io_context& io, platform::Clock& clock,
         Options const& options, std::string& error, RootScreenFactory rootScreen = {});
     ~AppRuntime();

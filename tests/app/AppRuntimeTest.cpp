@@ -1,6 +1,7 @@
 // <utility> before any Asio header (Boost 1.74 with g++ 12 in C++20 mode).
 #include <utility>
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,25 @@ TEST(AppRuntimeTest, AGivenRootScreenReplacesTheLoadingScreen)
         headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), error, [&] { return screen; });
     ASSERT_TRUE(runtime) << error;
     EXPECT_EQ(runtime->application().rootViewController(), screen);
+}
+
+TEST(AppRuntimeTest, AScreenThatCannotLoadLeavesThePlaceholderAndTheSoundRunning)
+{
+    // A resource folder of recordings alone has no layouts: the app plays on, the log says why.
+    support::LogCapture log;
+    boost::asio::io_context io;
+    platform::ManualClock clock;
+    std::string error;
+    auto runtime = AppRuntime::launch(io, clock,
+        headless({ .resources = FixtureBank::directory(), .audioOut = "null", .storm = "spring" }), error,
+        [] { return std::make_shared<ui::ViewController>("no-such-layout"); });
+    ASSERT_TRUE(runtime) << error;
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoadingViewController>(runtime->application().rootViewController()));
+    EXPECT_TRUE(runtime->delegate().rainPlayer2().isPlaying());
+    auto const lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                  [](std::string const& line) { return line.starts_with("The first screen cannot be shown"); }),
+        1);
 }
 
 TEST(AppRuntimeTest, AMissingResourceDirectoryIsOneClearLine)
