@@ -39,20 +39,16 @@ void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
             m_bank[*recording.slot].setNumberOfLoops(-1);
 
     m_thunder.cancel();
-    m_pickingStorm = true;
-    if (kind >= 1 && kind <= 4) {
-        stopAll();
-        m_thunder.noteStormStarted(kind);
-        m_presets.start(kind);
-    } else if (kind == 5) {
-        stopAll();
-        m_thunder.noteStormStarted(kind);
-        m_custom.playCustomAudio();
-    }
-    m_pickingStorm = false;
     // Any other kind ends the thunder schedule (above) and leaves every player as it is.
-    if (kind >= 1 && kind <= 5)
-        tellPlayback(true);
+    if (kind < 1 || kind > 5)
+        return;
+    stopStorm();
+    m_thunder.noteStormStarted(kind);
+    if (kind == 5)
+        m_custom.playCustomAudio();
+    else
+        m_presets.start(kind);
+    m_playbackObservers.notify(true);
 }
 
 void StormEngine::playCustomAudio()
@@ -62,8 +58,12 @@ void StormEngine::playCustomAudio()
 
 void StormEngine::stopAll()
 {
-    if (!m_pickingStorm)
-        tellPlayback(false);
+    stopStorm();
+    m_playbackObservers.notify(false);
+}
+
+void StormEngine::stopStorm()
+{
     m_thunder.cancel();
     m_custom.cancel();
     m_presets.cancel();
@@ -80,11 +80,6 @@ void StormEngine::stopAll()
     for (auto slot : { rainPlayer1, rainPlayer2, rainPlayer3, rainPlayer4, rainPlayer5, rainPlayer6, elementPlayer1,
              elementPlayer2 })
         m_fades.stopPlaying(m_bank[slot]);
-}
-
-void StormEngine::tellPlayback(bool playing)
-{
-    m_playbackObservers.notify(playing);
 }
 
 bool StormEngine::isStuffPlaying() const

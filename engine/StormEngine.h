@@ -82,11 +82,12 @@ public:
     RainVolume& rainVolume() { return m_rainVolume; }
 
 private:
-    void tellPlayback(bool playing);
+    // Ends the storm that plays (each part's cancel, then the fades) without telling anyone:
+    // picking a storm does it on the way to the next one.
+    void stopStorm();
 
     platform::SettingsStore& m_store;
     PlaybackObservers m_playbackObservers;
-    bool m_pickingStorm { false };
     // Declared in dependency order: each part is destroyed (its timers ended) before the parts
     // it uses.
     SoundBank m_bank;

@@ -80,7 +80,7 @@ void ThunderScheduler::checkThunderToPlay()
 void ThunderScheduler::thunderPlayerMethod()
 {
     Clap clap {};
-    clap.recording = m_random.rand() % 4 + 1;
+    clap.recording = m_random.rand() % recordings::clapCount + 1;
     clap.volume = 0.2f + 0.3f * static_cast<float>(static_cast<double>(m_random.arc4random()) / 4294967296.0);
     clap.pan = static_cast<float>(static_cast<int>(m_random.arc4random_uniform(50)) - 25) / 25.0f;
     // A new player from the file for every clap; the previous clap has finished sounding.

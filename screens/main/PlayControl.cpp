@@ -31,7 +31,7 @@ void ViewController::playButtonAction(ui::View& /*sender*/)
         return;
     }
     auto const value = stormSlider->value();
-    int const kind = value.empty() ? 1 : value[0] - '0';
+    int const kind = itemNumber(*stormSlider);
     changeWeatherIcon(kind);
     platform::log(value);
     engine().playPresetStorm(kind, 5);

@@ -16,17 +16,13 @@ namespace nimbrel {
 
 namespace keys = settings::keys;
 
-namespace {
-
-// The selectors' item values are decimal texts they were given at set-up.
-int itemNumber(ui::SegmentedControl const& selector)
+// The selectors' item values are the decimal texts they were given at set-up.
+int ViewController::itemNumber(ui::SegmentedControl const& selector)
 {
     auto const text = selector.value();
     int number = 0;
     std::from_chars(text.data(), text.data() + text.size(), number);
     return number;
-}
-
 }
 
 void ViewController::stormSliderChange()

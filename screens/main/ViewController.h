@@ -129,6 +129,8 @@ public:
 
 private:
     AppDelegate& engine() const;
+    // The item value of a selector as a number (storm kind 1-5, custom setting 1-4).
+    static int itemNumber(ui::SegmentedControl const& selector);
     void customSettingChanged(ui::SegmentedControl& selector, settings::CustomSelector which);
 
     std::shared_ptr<ui::ActivityIndicator> m_activityIndicatorView;

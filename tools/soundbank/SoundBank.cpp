@@ -1,5 +1,7 @@
 #include "tools/soundbank/SoundBank.h"
 
+#include "engine/Recordings.h"
+
 #include "tools/soundbank/analysis/Loudness.h"
 #include "tools/soundbank/analysis/SeamScore.h"
 #include "tools/soundbank/io/M4aReader.h"
@@ -12,7 +14,10 @@
 #include "tools/soundbank/synth/Thunder.h"
 #include "tools/soundbank/synth/Wind.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <variant>
 
 namespace nimbrel::soundbank {
@@ -259,9 +264,34 @@ std::vector<RecordingRecipe> makeRecipes()
 
 }
 
+// The app's recordings table names what the bank holds; the recipes must make exactly those
+// files, looping where the app loops them. A mismatch is a programming error caught at once.
+std::vector<RecordingRecipe> checkedAgainstTheApp(std::vector<RecordingRecipe> recipes)
+{
+    auto fail = [](std::string const& what) {
+        std::fprintf(stderr, "nimbrel-soundbank: recipes and engine/Recordings.h disagree: %s\n", what.c_str());
+        std::abort();
+    };
+    for (auto const& recording : recordings::all) {
+        auto const count = std::count_if(recipes.begin(), recipes.end(),
+            [&](RecordingRecipe const& recipe) { return recipe.fileName == recording.fileName; });
+        if (count != 1)
+            fail(std::string(recording.fileName) + " has " + std::to_string(count) + " recipes");
+    }
+    for (auto const& recipe : recipes) {
+        auto const row = std::find_if(recordings::all.begin(), recordings::all.end(),
+            [&](Recording const& recording) { return recording.fileName == recipe.fileName; });
+        if (row == recordings::all.end())
+            fail(recipe.fileName + " is not one of the app's recordings");
+        else if (row->loops != recipe.loops)
+            fail(recipe.fileName + " loops in one and not the other");
+    }
+    return recipes;
+}
+
 std::vector<RecordingRecipe> const& soundBankRecipes()
 {
-    static std::vector<RecordingRecipe> const recipes = makeRecipes();
+    static std::vector<RecordingRecipe> const recipes = checkedAgainstTheApp(makeRecipes());
     return recipes;
 }
 
