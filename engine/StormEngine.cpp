@@ -54,6 +54,7 @@ void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
 void StormEngine::playCustomAudio()
 {
     m_custom.playCustomAudio();
+    m_playbackObservers.notify(true);
 }
 
 void StormEngine::stopAll()

@@ -63,9 +63,9 @@ public:
     void stopAll();
     bool isStuffPlaying() const;
 
-    // Told true when a storm kind 1-5 starts, false when stopAll ends the storm (the play
-    // control, the sleep timer). Switching from one storm to another tells only true: the stop
-    // of the old storm on the way is not an end of playback.
+    // Told true when a storm kind 1-5 starts (also the custom storm applied on its own), false
+    // when stopAll ends the storm (the play control, the sleep timer). Switching from one storm to another tells only
+    // true: the stop of the old storm on the way is not an end of playback.
     using PlaybackObservers = ObserverList<bool>;
     [[nodiscard]] std::unique_ptr<PlaybackObservers::Registration> observePlayback(std::function<void(bool)> observer)
     {

@@ -192,6 +192,19 @@ TEST(MainScreenTest, ACustomSettingIsStoredAndAppliedOnlyByTheApplyControl)
     EXPECT_EQ(app.store().integerForKey(keys::currentStorm), 5);
 }
 
+TEST(MainScreenTest, ApplyingTheCustomStormLeavesThePlayButtonShowingItPlays)
+{
+    // Apply stops everything and starts the custom storm: the button that follows playback must
+    // not be left showing "stopped" while the storm plays.
+    MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
+    auto& s = *app.screen;
+    app.pick(5);
+    s.stormDistanceSlider->setSelectedIndex(1, ChangeSource::User);
+    s.applyAction(*s.applyButton);
+    EXPECT_TRUE(app.delegate().isStuffPlaying());
+    EXPECT_TRUE(s.playButton->isSelected());
+}
+
 TEST(MainScreenTest, StopLocksThePlayButtonForThreeSecondsAndEndsTheSleepTimer)
 {
     MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
