@@ -8,7 +8,7 @@ ARGS ?=
 
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps build run test test-unit test-page bench soundbank-report format format-check clean install uninstall
+.PHONY: deps build run test test-unit test-page test-fuzz fuzz bench soundbank-report format format-check clean install uninstall
 
 deps:
 	@scripts/install-deps
@@ -27,6 +27,7 @@ $(TEST_DIR)/CMakeCache.txt:
 
 # Everything: the formatting, the C++ tests (CTest), then the page tests in a real browser.
 test: format-check test-unit
+	$(MAKE) --no-print-directory test-fuzz
 	@if [ -f tests/e2e/package.json ]; then $(MAKE) --no-print-directory test-page; fi
 
 # The C++ tests only. (Each test gets SDL's dummy audio driver from CMake, tests/CMakeLists.txt.)
@@ -41,6 +42,15 @@ install: build
 
 uninstall:
 	scripts/uninstall $(RELEASE_DIR)
+
+# Every fuzz target for a bounded time (FUZZ_SECONDS each); any finding fails the run.
+FUZZ_SECONDS ?= 30
+test-fuzz: deps
+	JOBS=$(JOBS) scripts/run-fuzzers $(FUZZ_SECONDS)
+
+# The same, longer: ten minutes per target unless FUZZ_SECONDS says otherwise.
+fuzz: deps
+	JOBS=$(JOBS) scripts/run-fuzzers $(if $(filter command line,$(origin FUZZ_SECONDS)),$(FUZZ_SECONDS),600)
 
 # Measurements go under the build directory, never into the source tree.
 test-page:

@@ -140,9 +140,4 @@ bool AppRuntime::servePage(PageOptions const& options, std::string& error)
     return m_page->start(options, error);
 }
 
-bool AppRuntime::synchronize()
-{
-    return m_store->synchronize();
-}
-
 }

@@ -73,8 +73,6 @@ public:
 
     // Serves the page (see PageServing::start) and tells it whether there is sound.
     bool servePage(PageOptions const& options, std::string& error);
-    // Writes pending settings now; false (and one log line) when the write failed.
-    bool synchronize();
 
     platform::RunLoop& loop() { return *m_loop; }
     platform::SettingsStore& store() { return *m_store; }

@@ -79,8 +79,8 @@ int renderToFile(PlayOptions const& options)
         std::fprintf(stderr, "nimbrel play: %s\n", status.error().c_str());
         return 1;
     }
-    std::printf("%s: %d pass%s of %.3f s\n", options.output->c_str(), options.loops + 1, options.loops == 0 ? "" : "es",
-        player.duration());
+    std::printf("%s: %d pass%s of %.3f s%s\n", options.output->c_str(), options.loops + 1,
+        options.loops == 0 ? "" : "es", player.duration(), platform::summaryNote(system.recordingProblems()).c_str());
     return 0;
 }
 

@@ -133,6 +133,9 @@ int runRenderCommand(RenderOptions const& options)
         std::fprintf(stderr, "nimbrel render: %s\n", status.error().c_str());
         return 1;
     }
+    // The storm still played without what was missing or damaged: said here, exit code 0.
+    std::printf("%s: %.3f s rendered%s\n", options.output.c_str(), seconds,
+        platform::summaryNote(system.recordingProblems()).c_str());
     return 0;
 }
 

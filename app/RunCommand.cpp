@@ -90,8 +90,9 @@ int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootS
         + "; stop with Ctrl+C");
     io.run();
 
-    // 5. Pending settings reach the disk before the process ends.
-    return runtime->synchronize() ? 0 : 1;
+    // 5. Pending settings reach the disk before the process ends: the store's last write, which
+    //    says in one line what is lost when it fails.
+    return runtime->store().close() ? 0 : 1;
 }
 
 }

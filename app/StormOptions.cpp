@@ -70,7 +70,8 @@ std::optional<double> parseDuration(std::string_view text)
         return std::nullopt;
     double const seconds = value * scale;
     // A week is far beyond any storm anyone sleeps through; it also keeps frame counts sane.
-    if (seconds > 7 * 24 * 3600.0)
+    // Below 10 ms (one render step) nothing would be rendered: as meaningless as 0.
+    if (seconds > 7 * 24 * 3600.0 || seconds < shortestDuration)
         return std::nullopt;
     return seconds;
 }
@@ -83,9 +84,9 @@ std::string checkStormKind(std::string const& text)
 
 std::string checkDuration(std::string const& text)
 {
-    return parseDuration(text)
-        ? std::string {}
-        : "'" + text + "' is not a duration: use seconds or a number with s, m or h (90s, 10m, 8h), up to a week";
+    return parseDuration(text) ? std::string {}
+                               : "'" + text
+            + "' is not a duration: use seconds or a number with s, m or h (90s, 10m, 8h), from 0.01 s up to a week";
 }
 
 fs::path locateResources(std::optional<fs::path> const& explicitDirectory, std::string& error)

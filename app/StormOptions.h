@@ -21,6 +21,8 @@ class AppDelegate;
 std::optional<int> parseStormKind(std::string_view text);
 // Whole or decimal seconds ("90", "2.5"), or with a unit: "90s", "10m", "8h". Above 0.
 std::optional<double> parseDuration(std::string_view text);
+// The shortest duration accepted: 10 ms, one step of the offline renderer.
+inline constexpr double shortestDuration = 0.01;
 // Parse failures as CLI11 validator messages (empty string: fine).
 std::string checkStormKind(std::string const& text);
 std::string checkDuration(std::string const& text);

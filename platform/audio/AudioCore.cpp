@@ -82,7 +82,7 @@ void AudioCore::shutDown()
 std::shared_ptr<Voice> AudioCore::addVoice(
     std::filesystem::path const& path, LoopPoints const& loopPoints, bool monoSource, float gain)
 {
-    auto voice = std::make_shared<Voice>(path, loopPoints, monoSource, gain);
+    auto voice = std::make_shared<Voice>(path, loopPoints, monoSource, gain, recordingProblems);
     if (isShutDown)
         return voice;
     maintain();

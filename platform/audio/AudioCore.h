@@ -13,6 +13,7 @@
 #include "platform/audio/Decoder.h"
 #include "platform/audio/DecodeWorker.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/RecordingProblems.h"
 #include "platform/runloop/RunLoop.h"
 
 namespace nimbrel::platform {
@@ -59,6 +60,7 @@ struct AudioCore {
     std::unique_ptr<AudioOutput> output;
     AudioOutputChoice::Kind active { AudioOutputChoice::Kind::Null };
     std::string outputError;
+    std::shared_ptr<RecordingProblems> const recordingProblems { std::make_shared<RecordingProblems>() };
     bool isShutDown { false };
 
 private:

@@ -60,9 +60,15 @@ AudioPlayer AudioPlayer::create(AudioSystem& system, std::filesystem::path const
     // Opened once here to refuse what cannot play and to learn its length; the decode worker opens
     // it again to stream it when it is first needed.
     auto decoder = Decoder::open(path);
-    if (!decoder)
-        return {};
     auto const& core = system.core();
+    if (!decoder) {
+        std::error_code error;
+        bool const missing = !std::filesystem::exists(path, error) && !error;
+        core->recordingProblems->report(path,
+            missing ? RecordingProblems::Kind::Missing : RecordingProblems::Kind::Unplayable,
+            missing ? "there is no such file" : decoder.error());
+        return {};
+    }
     LoopPoints const loop = decoder.value()->loopPoints();
     bool const mono = decoder.value()->monoSource();
     float const gain = decoder.value()->playbackGain();

@@ -31,6 +31,11 @@ AudioOutputChoice::Kind AudioSystem::activeOutput() const
 {
     return m_core->active;
 }
+std::vector<RecordingProblems::Problem> AudioSystem::recordingProblems() const
+{
+    return m_core->recordingProblems->list();
+}
+
 std::string const& AudioSystem::outputError() const
 {
     return m_core->outputError;

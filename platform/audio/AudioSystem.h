@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "platform/audio/RecordingProblems.h"
 
 namespace nimbrel::platform {
 
@@ -70,6 +73,8 @@ public:
     std::string outputDescription() const;
     // Why the chosen output is not in use; empty when it is.
     std::string const& outputError() const;
+    // Recordings found missing, unplayable or damaged so far (each was logged once).
+    std::vector<RecordingProblems::Problem> recordingProblems() const;
 
     // Manual output only (main thread). Renders the next `frames` frames into `interleaved`
     // (2 floats per frame), decoding what the playing players need first.

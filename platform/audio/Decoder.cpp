@@ -25,6 +25,9 @@ namespace {
 constexpr int outputRate = AudioSystem::sampleRate;
 // Consecutive undecodable packets after which a file counts as ended.
 constexpr int maximumBadPackets = 64;
+// The longest hole in the timestamps filled with silence (a skipped packet is ~21 ms); a jump
+// beyond it is taken as the stream's own discontinuity and closed up instead.
+constexpr std::int64_t longestFilledGapSeconds = 10;
 
 std::optional<std::int64_t> integerTag(AVDictionary* metadata, char const* key)
 {
@@ -76,6 +79,7 @@ struct Decoder::Impl {
     Resampler resampler;
     Frame frame { av_frame_alloc() };
     Packet packet { av_packet_alloc() };
+    AVCodec const* codecType { nullptr };
     int streamIndex { -1 };
     AVRational timeBase { 1, 1 };
     std::int64_t streamStart { 0 };
@@ -93,6 +97,14 @@ struct Decoder::Impl {
     bool demuxEnded { false };
     bool sourceEnded { false };
     bool failed { false };
+    std::int64_t skippedPackets { 0 }; // in this pass; kept across restarts as the most seen
+    std::int64_t skippedThisPass { 0 };
+    struct {
+        int channels { 0 };
+        int format { -1 };
+        int rate { 0 };
+    } resamplerInput; // the frame shape the resampler was made for
+    bool sawFrame { false };
     std::vector<float> pending; // converted frames not yet read
     std::size_t pendingOffset { 0 };
 
@@ -115,19 +127,42 @@ struct Decoder::Impl {
         for (unsigned i = 0; i < format->nb_streams; ++i)
             format->streams[i]->discard = static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         AVStream* stream = format->streams[streamIndex];
-        codec.reset(avcodec_alloc_context3(decoderCodec));
+        codecType = decoderCodec;
+        if (auto status = openCodec(); !status)
+            return status;
+        timeBase = stream->time_base;
+        streamStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        return AudioDone {};
+    }
+
+    AudioStatus openCodec()
+    {
+        AVStream* stream = format->streams[streamIndex];
+        codec.reset(avcodec_alloc_context3(codecType));
         if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
             return AudioStatus::failure("cannot set up the decoder for " + path.string());
         codec->thread_count = 1;
         // With the packets' time base the codec can trim a partly skipped first packet (an
         // encoder delay that is not a whole packet) and move its timestamp to match.
         codec->pkt_timebase = stream->time_base;
-        result = avcodec_open2(codec.get(), decoderCodec, nullptr);
+        int const result = avcodec_open2(codec.get(), codecType, nullptr);
         if (result < 0)
             return AudioStatus::failure("cannot decode " + path.string() + ": " + ffmpegError(result));
-        timeBase = stream->time_base;
-        streamStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         return AudioDone {};
+    }
+
+    // After a packet the codec refused: its state may be what the damage made of it (a stray
+    // AAC program-config element reconfigures the channels, and every later packet then fails
+    // or decodes to silence), so decoding goes on with a fresh codec from the file's own setup.
+    bool skipDamagedPacket()
+    {
+        ++skippedThisPass;
+        skippedPackets = std::max(skippedPackets, skippedThisPass);
+        if (!openCodec()) {
+            failed = true;
+            return false;
+        }
+        return true;
     }
 
     AudioStatus open()
@@ -219,7 +254,7 @@ struct Decoder::Impl {
             if (result == AVERROR_EOF)
                 return false;
             if (result != AVERROR(EAGAIN)) {
-                if (++badPackets > maximumBadPackets)
+                if (++badPackets > maximumBadPackets || !skipDamagedPacket())
                     return false;
                 continue;
             }
@@ -237,9 +272,19 @@ struct Decoder::Impl {
             }
             result = avcodec_send_packet(codec.get(), packet.get());
             av_packet_unref(packet.get());
-            if (result < 0 && result != AVERROR(EAGAIN) && ++badPackets > maximumBadPackets)
-                return false;
+            // A packet the codec refuses is skipped: decoding goes on with the next one, and the
+            // hole it leaves in the timestamps becomes silence (fillPending).
+            if (result < 0 && result != AVERROR(EAGAIN)) {
+                if (++badPackets > maximumBadPackets || !skipDamagedPacket())
+                    return false;
+            }
         }
+    }
+
+    bool matchesResampler() const
+    {
+        return frame->ch_layout.nb_channels == resamplerInput.channels && frame->format == resamplerInput.format
+            && (frame->sample_rate <= 0 || frame->sample_rate == resamplerInput.rate);
     }
 
     bool ensureResampler()
@@ -268,7 +313,19 @@ struct Decoder::Impl {
         if (swr_init(made.get()) < 0)
             return false;
         resampler = std::move(made);
+        resamplerInput
+            = { frame->ch_layout.nb_channels, frame->format, frame->sample_rate > 0 ? frame->sample_rate : sourceRate };
         return true;
+    }
+
+    // Silence for source samples [from, to) that no decoded frame covered (skipped packets), so
+    // what follows keeps its place in the pass.
+    void fillGap(std::int64_t from, std::int64_t to)
+    {
+        std::int64_t const gap = to - from;
+        if (gap <= 0 || gap > longestFilledGapSeconds * sourceRate)
+            return;
+        swr_inject_silence(resampler.get(), static_cast<int>(gap));
     }
 
     void appendConverted(uint8_t const** input, int inputSamples)
@@ -301,6 +358,10 @@ struct Decoder::Impl {
             }
             std::int64_t const start = frameStart();
             std::int64_t const count = frame->nb_samples;
+            // Where this frame should start if nothing was skipped since the pass's first frame
+            // (before it, the stream's own start is taken as it is).
+            std::int64_t const expected = sawFrame ? nextSourceSample : start;
+            sawFrame = true;
             nextSourceSample = start + count;
             if (start >= sourceLength) {
                 sourceEnded = true; // the rest is the encoder's padding
@@ -316,6 +377,15 @@ struct Decoder::Impl {
                 failed = true;
                 return false;
             }
+            if (!matchesResampler()) {
+                // A damaged packet decoded to another shape (channels, format, rate): the
+                // resampler would read planes that are not there. Dropped, its stretch silent.
+                nextSourceSample = expected;
+                if (!skipDamagedPacket())
+                    return false;
+                continue;
+            }
+            fillGap(std::max(expected, sourceTarget), from);
             int const skip = static_cast<int>(from - start);
             int const bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format));
             uint8_t const* planes[AV_NUM_DATA_POINTERS] = {};
@@ -373,6 +443,8 @@ struct Decoder::Impl {
         }
         sourceEnded = false;
         failed = false;
+        skippedThisPass = 0;
+        sawFrame = false;
         pending.clear();
         pendingOffset = 0;
         sourceTarget = resampling() ? av_rescale(target, sourceRate, outputRate) : target;
@@ -437,6 +509,10 @@ std::size_t Decoder::read(float* interleaved, std::size_t frames)
 bool Decoder::seek(std::int64_t frame)
 {
     return m_impl->seek(frame);
+}
+std::int64_t Decoder::skippedPackets() const
+{
+    return m_impl->skippedPackets;
 }
 
 }

@@ -58,6 +58,10 @@ public:
     // False when the file cannot be read any more.
     bool seek(std::int64_t frame);
 
+    // Undecodable packets skipped in the worst pass so far. Decoding goes on after each, and its
+    // stretch of the stream is silent, so damage costs milliseconds rather than what follows.
+    std::int64_t skippedPackets() const;
+
 private:
     struct Impl;
     explicit Decoder(std::unique_ptr<Impl> impl);

@@ -31,6 +31,8 @@ public:
     std::size_t read(float* interleaved, std::size_t frames);
     void beginNextPass(bool loopGoesOn);
     bool failed() const { return m_failed; }
+    // Undecodable packets the decoder skipped so far (their stretch is silent).
+    std::int64_t skippedPackets() const { return m_decoder->skippedPackets(); }
 
 private:
     void rewind();

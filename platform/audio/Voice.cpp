@@ -4,6 +4,18 @@
 
 namespace nimbrel::platform {
 
+namespace {
+
+void tell(Voice const& voice, RecordingProblems::Kind kind, std::string const& reason)
+{
+    if (voice.recordingProblems)
+        voice.recordingProblems->report(voice.path, kind, reason);
+    else
+        log(escapedForLog(voice.path.string()) + ": " + reason);
+}
+
+}
+
 bool Voice::fill(std::size_t frames)
 {
     if (broken)
@@ -11,7 +23,7 @@ bool Voice::fill(std::size_t frames)
     if (!stream) {
         auto decoder = Decoder::open(path);
         if (!decoder) {
-            log(decoder.error());
+            tell(*this, RecordingProblems::Kind::Unplayable, decoder.error());
             broken = true;
             return false;
         }
@@ -32,11 +44,19 @@ bool Voice::fill(std::size_t frames)
         float* region = ring.writeRegion(room);
         std::size_t const got = stream->read(region, room);
         if (got == 0 && stream->failed()) {
-            logf("%s can no longer be read; its player goes silent", path.c_str());
+            tell(*this, RecordingProblems::Kind::Unplayable, "it can no longer be read; its player goes silent");
             broken = true;
             return false;
         }
         ring.commitWrite(got);
+    }
+    // Told once, after a fill that reads on past the damage, so the count covers the whole
+    // scratch rather than its first packet.
+    if (!damageTold && stream->skippedPackets() > 0) {
+        damageTold = true;
+        std::int64_t const packets = stream->skippedPackets();
+        tell(*this, RecordingProblems::Kind::Damaged,
+            std::to_string(packets) + " undecodable packet" + (packets == 1 ? "" : "s") + " skipped");
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/audio/FrameRing.h"
 #include "platform/audio/LoopingStream.h"
 #include "platform/audio/PanLaw.h"
+#include "platform/audio/RecordingProblems.h"
 #include "platform/audio/SpscQueue.h"
 #include "platform/audio/VolumeRamp.h"
 
@@ -24,11 +25,13 @@ namespace nimbrel::platform {
 // The voice is owned by the audio core (shared with the worker); the audio thread only holds a
 // raw pointer between the Add and Remove commands and never frees it.
 struct Voice {
-    Voice(std::filesystem::path file, LoopPoints loopPoints, bool mono = false, float recordingGain = 1.0f)
+    Voice(std::filesystem::path file, LoopPoints loopPoints, bool mono = false, float recordingGain = 1.0f,
+        std::shared_ptr<RecordingProblems> problems = nullptr)
         : path(std::move(file))
         , loop(loopPoints)
         , monoSource(mono)
         , gain(recordingGain)
+        , recordingProblems(std::move(problems))
     {
     }
 
@@ -36,6 +39,7 @@ struct Voice {
     LoopPoints const loop;
     bool const monoSource; // chooses the pan law (PanLaw.h)
     float const gain; // the recording's own gain tag, on top of the player's volume
+    std::shared_ptr<RecordingProblems> const recordingProblems; // where failures are told (may be null)
 
     // Main thread writes.
     std::atomic<int> numberOfLoops { 0 };
@@ -47,6 +51,7 @@ struct Voice {
     std::unique_ptr<LoopingStream> stream;
     std::int64_t passesInRun { 0 };
     bool broken { false };
+    bool damageTold { false };
 
     // Worker -> audio thread.
     FrameRing ring;

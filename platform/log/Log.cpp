@@ -48,4 +48,24 @@ void setLogSink(LogSink sink, void* context)
     g_context = context;
 }
 
+std::string escapedForLog(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char const c : text) {
+        auto const byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            escaped.push_back(c);
+        } else {
+            escaped += "\\x";
+            escaped.push_back(digits[byte >> 4]);
+            escaped.push_back(digits[byte & 0xf]);
+        }
+    }
+    return escaped;
+}
+
 }

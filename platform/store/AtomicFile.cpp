@@ -11,6 +11,10 @@ namespace nimbrel::platform {
 
 namespace {
 
+// mkstemp() replaces the six X of "<name>.tmp-XXXXXX".
+constexpr char temporarySuffix[] = ".tmp-";
+constexpr std::size_t temporaryRandomPart = 6;
+
 std::string describe(std::string_view what, std::filesystem::path const& path, int error)
 {
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
@@ -69,7 +73,7 @@ FileStatus writeFileAtomically(
     if (created)
         return FileStatus::failure("cannot create the folder " + directory.string() + ": " + created.message());
 
-    std::string temporary = (directory / (target.filename().string() + ".tmp-XXXXXX")).string();
+    std::string temporary = (directory / (target.filename().string() + temporarySuffix + "XXXXXX")).string();
     int const fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return FileStatus::failure(describe("cannot create a file in", directory, errno));
@@ -101,6 +105,24 @@ FileStatus writeFileAtomically(
     }
     syncDirectory(directory);
     return FileStatus::success();
+}
+
+void removeAbandonedTemporaries(std::filesystem::path const& file)
+{
+    auto const target = destinationOf(file);
+    std::string const prefix = target.filename().string() + temporarySuffix;
+    auto directory = target.parent_path();
+    if (directory.empty())
+        directory = ".";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        std::string const name = it->path().filename().string();
+        if (name.size() != prefix.size() + temporaryRandomPart || !name.starts_with(prefix))
+            continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && !it->is_symlink(ignored))
+            std::filesystem::remove(it->path(), ignored);
+    }
 }
 
 }

@@ -21,4 +21,10 @@ using BeforeReplaceHook = std::function<bool(std::filesystem::path const& tempor
 FileStatus writeFileAtomically(
     std::filesystem::path const& file, std::string_view contents, BeforeReplaceHook const& beforeReplace = {});
 
+// Removes what writes of `file` left behind when the process was killed between creating the
+// temporary file and renaming it ("<name>.tmp-XXXXXX" beside the file, or beside the file a
+// symbolic link points to). Only regular files of exactly that pattern are removed. Call it
+// before the first write, when no write of this process can be under way.
+void removeAbandonedTemporaries(std::filesystem::path const& file);
+
 }

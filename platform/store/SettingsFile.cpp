@@ -19,6 +19,9 @@ namespace {
 
 constexpr off_t largestSettingsFile = 16 * 1024 * 1024;
 
+// Thrown out of the parser at the first nested object or array.
+struct NestedValue { };
+
 LoadedSettings unusable(std::string problem)
 {
     LoadedSettings loaded;
@@ -66,7 +69,10 @@ int renameWithoutReplacing(std::filesystem::path const& from, std::filesystem::p
 
 LoadedSettings loadSettingsFile(std::filesystem::path const& file)
 {
-    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO (or a device) in place of the file cannot hold up the start:
+    // opening a FIFO for reading would otherwise wait for a writer for ever. Only a regular file
+    // is read, and for a regular file the flag changes nothing.
+    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         // No file, or a folder on the way is missing or a file: a fresh start either way.
         if (errno == ENOENT || errno == ENOTDIR)
@@ -102,10 +108,26 @@ LoadedSettings loadSettingsFile(std::filesystem::path const& file)
         }
     }
     ::close(fd);
+    return parseSettings(text);
+}
 
+LoadedSettings parseSettings(std::string_view text)
+{
     LoadedSettings loaded;
+    // The store writes one flat object. Whatever nests deeper was not written by it, and is
+    // refused at the first nested bracket: parsing (and later writing back) a value nested a
+    // hundred thousand deep would cost memory and stack in proportion to the depth.
+    auto const flatOnly = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        if (depth > 0
+            && (event == nlohmann::json::parse_event_t::object_start
+                || event == nlohmann::json::parse_event_t::array_start))
+            throw NestedValue {};
+        return true;
+    };
     try {
-        loaded.values = nlohmann::json::parse(text);
+        loaded.values = nlohmann::json::parse(text, flatOnly);
+    } catch (NestedValue const&) {
+        return unusable("holds a nested value (the settings are plain values)");
     } catch (nlohmann::json::exception const& error) {
         return unusable("is not valid JSON (" + withoutExceptionTag(error.what()) + ")");
     }

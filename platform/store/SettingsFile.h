@@ -3,14 +3,16 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "platform/store/FileStatus.h"
 
 namespace nimbrel::platform {
 
-// The settings file's format: one JSON object, key -> value, where a value is an integer,
-// a float (always written with a decimal point or exponent), a boolean or a string. Values of
-// any other kind are kept as they are and read as absent.
+// The settings file's format: one flat JSON object, key -> value, where a value is an integer,
+// a float (always written with a decimal point or exponent), a boolean or a string. A null is
+// kept as it is and reads as absent; an object or array as a value makes the file unusable (the
+// store never writes one).
 struct LoadedSettings {
     enum class Outcome {
         Missing, // no file yet: a fresh start
@@ -24,7 +26,11 @@ struct LoadedSettings {
 
 // Reads and checks the file. Never throws; a file larger than a settings file can plausibly be
 // (16 MiB) counts as unusable rather than being read into memory.
+// Only a regular file is read: a FIFO, device or folder in its place is unusable.
 LoadedSettings loadSettingsFile(std::filesystem::path const& file);
+
+// Checks the text of a settings file, as loadSettingsFile does once it has read it.
+LoadedSettings parseSettings(std::string_view text);
 
 // The file's text for `values`: two-space indented, keys sorted, ending in a newline.
 std::string serializeSettings(nlohmann::json const& values);

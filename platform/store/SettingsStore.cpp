@@ -48,6 +48,8 @@ struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
     // written over it.
     bool unusableFileInPlace { false };
     bool failing { false };
+    bool closed { false };
+    std::string lastError;
     double retryDelay { saveDelay };
     std::shared_ptr<Timer> saveTimer;
     BeforeReplaceHook beforeReplace;
@@ -63,6 +65,8 @@ struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
 
     void open()
     {
+        // Left by a process killed in the middle of a write; nothing of ours is writing yet.
+        removeAbandonedTemporaries(file);
         auto loaded = loadSettingsFile(file);
         switch (loaded.outcome) {
         case LoadedSettings::Outcome::Missing:
@@ -126,7 +130,7 @@ struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
 
     void markDirty()
     {
-        if (file.empty())
+        if (file.empty() || closed)
             return;
         dirty = true;
         scheduleSave(saveDelay);
@@ -146,10 +150,27 @@ struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
             RunLoopMode::Common);
     }
 
-    bool save()
+    // The last write: on failure one line says what is lost (whether or not earlier failures were
+    // logged already), and nothing is retried.
+    bool close()
     {
-        if (!dirty)
-            return true;
+        if (closed)
+            return !dirty;
+        loop = nullptr;
+        bool const saved = save(/* quiet: the line below says it all */ true);
+        closed = true;
+        if (saveTimer)
+            saveTimer->invalidate();
+        if (!saved)
+            log("Could not save settings to " + file.string() + " at exit: " + lastError
+                + "; the changes since the last save are lost");
+        return saved;
+    }
+
+    bool save(bool quiet = false)
+    {
+        if (!dirty || closed)
+            return !dirty;
         FileStatus status;
         if (unusableFileInPlace) {
             std::filesystem::path movedTo;
@@ -164,7 +185,8 @@ struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
         if (status.ok())
             status = writeFileAtomically(file, serializeSettings(values), beforeReplace);
         if (!status.ok()) {
-            if (!failing)
+            lastError = status.error;
+            if (!failing && !quiet)
                 log("Could not save settings to " + file.string() + ": " + status.error
                     + "; keeping changes in memory and retrying");
             failing = true;
@@ -200,10 +222,7 @@ SettingsStore::SettingsStore(std::filesystem::path file, RunLoop* loop)
 SettingsStore::~SettingsStore()
 {
     // The last chance to write; no retry is scheduled, the loop may be going away too.
-    m_impl->loop = nullptr;
-    m_impl->save();
-    if (m_impl->saveTimer)
-        m_impl->saveTimer->invalidate();
+    m_impl->close();
 }
 
 std::int64_t SettingsStore::integerForKey(std::string_view key) const
@@ -274,6 +293,11 @@ void SettingsStore::remove(std::string_view key)
 bool SettingsStore::synchronize()
 {
     return m_impl->save();
+}
+
+bool SettingsStore::close()
+{
+    return m_impl->close();
 }
 
 std::unique_ptr<SettingsStore::Observation> SettingsStore::observe(std::string key, Observer observer)

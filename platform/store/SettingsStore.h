@@ -32,7 +32,8 @@ public:
 
     // An in-memory store with no file (tests, offline renders with no --data-dir).
     SettingsStore();
-    // Opens the store kept at `file`. An unreadable, corrupt or wrongly shaped file is moved
+    // Opens the store kept at `file`. Temporary files left by an interrupted write are removed.
+    // An unreadable, corrupt, nested or non-regular file is moved
     // aside as "settings.json.corrupt-<UTC time>" (one log line) and the store starts empty; a
     // missing file is a fresh start. A failing write is logged once, and the store stays dirty
     // and retries. `loop` (which must outlive the store) debounces writes; without one, writes
@@ -57,6 +58,11 @@ public:
     // Writes all pending changes through to storage at once. False when the write failed (it
     // is logged and retried later).
     bool synchronize();
+
+    // The final write at exit (the destructor does it when nobody did): pending changes go to
+    // storage once; a failure is logged in one line saying they are lost, whatever was logged
+    // before. Later changes stay in memory only. False when the write failed.
+    bool close();
 
     [[nodiscard]] std::unique_ptr<Observation> observe(std::string key, Observer observer);
 

@@ -24,7 +24,7 @@ namespace nimbrel::ui {
 using nlohmann::json;
 
 struct UiHub::Subscribers {
-    std::map<std::uint64_t, std::function<void(std::string const&)>> sends;
+    std::map<std::uint64_t, std::function<void(CommitText const&)>> sends;
     std::uint64_t nextId { 1 };
     std::function<void()> countChanged;
 };
@@ -137,7 +137,7 @@ std::string UiHub::snapshot() const
     return message.dump();
 }
 
-UiHub::Subscription UiHub::subscribe(std::function<void(std::string const&)> send)
+UiHub::Subscription UiHub::subscribe(std::function<void(CommitText const&)> send)
 {
     auto const id = m_subscribers->nextId++;
     m_subscribers->sends[id] = std::move(send);
@@ -255,7 +255,8 @@ void UiHub::commit()
             encodedActions.push_back(encodeAction(action));
         message["actions"] = std::move(encodedActions);
     }
-    auto const text = message.dump();
+    // One immutable text for every page, however many there are and however far behind.
+    auto const text = std::make_shared<std::string const>(message.dump());
     // A send may unsubscribe (a socket that closed): go over a copy.
     auto sends = m_subscribers->sends;
     for (auto const& [id, send] : sends) {

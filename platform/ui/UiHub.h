@@ -56,8 +56,10 @@ public:
         std::weak_ptr<Subscribers> m_subscribers;
         std::uint64_t m_id { 0 };
     };
-    // `send` is called with one commit message per changed turn.
-    [[nodiscard]] Subscription subscribe(std::function<void(std::string const&)> send);
+    // `send` is called with one commit message per changed turn; every subscriber gets the same
+    // shared text.
+    using CommitText = std::shared_ptr<std::string const>;
+    [[nodiscard]] Subscription subscribe(std::function<void(CommitText const&)> send);
     std::size_t subscriberCount() const;
 
     // Validates and applies one inbound page message, as a run-loop turn of its own. Returns the

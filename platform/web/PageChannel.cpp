@@ -32,9 +32,9 @@ void PageChannel::pageOpened(std::shared_ptr<PageLink> const& page)
     auto entry = std::make_unique<Page>();
     entry->link = page;
     entry->identity = page.get();
-    entry->subscription = m_hub.subscribe([weak = std::weak_ptr<PageLink>(page)](std::string const& commit) {
+    entry->subscription = m_hub.subscribe([weak = std::weak_ptr<PageLink>(page)](ui::UiHub::CommitText const& commit) {
         if (auto link = weak.lock())
-            link->send(std::make_shared<std::string const>(commit));
+            link->send(commit);
     });
     m_pages.push_back(std::move(entry));
 }

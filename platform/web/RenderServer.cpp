@@ -6,9 +6,13 @@
 
 #include "platform/log/Log.h"
 #include "platform/web/AccessPolicy.h"
+#include "platform/runloop/RunLoop.h"
 #include "platform/web/ByteRange.h"
+#include "platform/web/FileValidators.h"
+#include "platform/web/OutboundBudget.h"
 #include "platform/web/PageChannel.h"
 #include "platform/web/PageSocket.h"
+#include "platform/web/RefusalLog.h"
 #include "platform/web/StaticFiles.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -52,20 +56,24 @@ beast::string_view text(std::string_view view)
 class HttpSession;
 
 struct RenderServer::State {
-    State(asio::io_context& context, ui::UiHub& hub, platform::RunLoop& loop, ServerOptions serverOptions)
+    State(asio::io_context& context, ui::UiHub& hub, platform::RunLoop& runLoop, ServerOptions serverOptions)
         : io(context)
+        , loop(runLoop)
         , options(std::move(serverOptions))
         , files(options.assetRoot, options.resourceRoot)
-        , channel(std::make_shared<PageChannel>(hub, loop))
+        , channel(std::make_shared<PageChannel>(hub, runLoop))
         , acceptor(context)
         , token(options.listen.isLoopback ? std::string() : AccessPolicy::makeToken())
     {
     }
 
     asio::io_context& io;
+    platform::RunLoop& loop;
     ServerOptions options;
     StaticFiles files;
     std::shared_ptr<PageChannel> channel;
+    std::shared_ptr<OutboundBudget> budget { std::make_shared<OutboundBudget>(totalOutboundLimit) };
+    RefusalLog refusals;
     tcp::acceptor acceptor;
     std::string token;
     std::optional<AccessPolicy> policy; // made once the port is known
@@ -133,8 +141,9 @@ private:
             text(request[http::field::origin]), text(request[http::field::cookie]), upgrade });
         if (decision.kind == AccessPolicy::Decision::Kind::Refuse) {
             // The path only: a query may hold a (wrong) token, and tokens are never logged.
-            platform::log("web: refused " + std::string(request.method_string()) + " " + std::string(path) + " ("
-                + std::to_string(decision.status) + ")");
+            refused(std::to_string(decision.status) + " " + decision.reason,
+                "web: refused " + platform::escapedForLog(text(request.method_string())) + " "
+                    + platform::escapedForLog(path) + " (" + std::to_string(decision.status) + ")");
             sendText(static_cast<http::status>(decision.status), decision.reason, request.version(), false);
             return;
         }
@@ -144,7 +153,7 @@ private:
                 return;
             }
             finish();
-            startPageSocket(std::move(m_stream), std::move(request), state.channel);
+            startPageSocket(std::move(m_stream), std::move(request), state.channel, state.budget);
             return;
         }
         if (request.method() != http::verb::get && request.method() != http::verb::head) {
@@ -175,7 +184,7 @@ private:
             sendText(http::status::bad_request, "Bad path.", request.version(), false);
             return;
         case FileRefusal::Forbidden:
-            platform::log("web: refused a path outside the served folders: " + std::string(path));
+            refused("outside", "web: refused a path outside the served folders: " + platform::escapedForLog(path));
             sendText(http::status::forbidden, "Forbidden.", request.version(), false);
             return;
         case FileRefusal::NotFound:
@@ -184,17 +193,30 @@ private:
         }
 
         bool const head = request.method() == http::verb::head;
-        RangeRequest const range = parseRange(text(request[http::field::range]), file.size, kMaxRangeBytes);
+        FileValidators const validators = validatorsFor(file.size, file.modified);
+        if (browserCopyIsCurrent(
+                text(request[http::field::if_none_match]), text(request[http::field::if_modified_since]), validators)) {
+            http::response<http::empty_body> response { http::status::not_modified, request.version() };
+            decorate(response, file, validators);
+            respond(std::move(response), request.keep_alive(), true);
+            return;
+        }
+        RangeRequest range = parseRange(text(request[http::field::range]), file.size, kMaxRangeBytes);
+        // A resumed download is only stitched onto the version it began with; an If-Range that
+        // names no version of ours (or none at all) gets the whole file.
+        if (auto const ifRange = request.find(http::field::if_range);
+            ifRange != request.end() && !ifRangeHolds(text(ifRange->value()), validators))
+            range = RangeRequest {};
         if (range.kind == RangeRequest::Kind::Unsatisfiable) {
             http::response<http::empty_body> response { http::status::range_not_satisfiable, request.version() };
             response.set(http::field::content_range, "bytes */" + std::to_string(file.size));
-            decorate(response, file);
+            decorate(response, file, validators);
             respond(std::move(response), request.keep_alive());
             return;
         }
         if (range.kind == RangeRequest::Kind::Partial) {
             http::response<http::string_body> response { http::status::partial_content, request.version() };
-            decorate(response, file);
+            decorate(response, file, validators);
             response.set(http::field::content_range,
                 "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/"
                     + std::to_string(file.size));
@@ -217,7 +239,7 @@ private:
         }
         if (head) {
             http::response<http::empty_body> response { http::status::ok, request.version() };
-            decorate(response, file);
+            decorate(response, file, validators);
             response.content_length(file.size);
             respond(std::move(response), request.keep_alive(), true);
             return;
@@ -229,15 +251,19 @@ private:
             sendText(http::status::not_found, "Not found.", request.version(), request.keep_alive());
             return;
         }
-        decorate(response, file);
+        decorate(response, file, validators);
         respond(std::move(response), request.keep_alive());
     }
 
-    template <typename Response> void decorate(Response& response, FileLookup const& file)
+    // no-cache with validators: the browser keeps its copy and asks whether it is still current.
+    template <typename Response>
+    void decorate(Response& response, FileLookup const& file, FileValidators const& validators)
     {
         response.set(http::field::content_type, text(file.mimeType));
         response.set(http::field::accept_ranges, "bytes");
         response.set(http::field::cache_control, "no-cache");
+        response.set(http::field::etag, validators.etag);
+        response.set(http::field::last_modified, validators.lastModified);
         addCommonHeaders(response);
     }
 
@@ -279,6 +305,11 @@ private:
     }
 
     void finish() { m_state->sessions.erase(m_id); }
+
+    void refused(std::string const& reason, std::string const& line)
+    {
+        m_state->refusals.refused(reason, line, m_state->loop.now());
+    }
 
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
@@ -356,6 +387,11 @@ void RenderServer::stop()
             session->close();
     }
     state.channel->shutdown();
+}
+
+std::size_t RenderServer::outboundBytes() const
+{
+    return m_state->budget->total();
 }
 
 std::uint16_t RenderServer::port() const

@@ -54,6 +54,8 @@ public:
     // Also the machine's other addresses when listening on every interface (for a phone).
     std::vector<std::string> otherPageAddresses() const;
     std::size_t pageCount() const;
+    // Bytes queued for all pages together (bounded by the outbound budget).
+    std::size_t outboundBytes() const;
 
     struct State; // shared with the connections, which may outlive a stop()
 

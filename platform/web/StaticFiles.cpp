@@ -76,6 +76,7 @@ FileLookup StaticFiles::resolve(std::string_view urlPath) const
     }
 
     std::vector<std::string> segments;
+    bool endsInFolder = false; // "a/" or "a/.": only a folder can be meant
     while (true) {
         auto const slash = rest.find('/');
         std::string_view const raw = rest.substr(0, slash);
@@ -84,7 +85,8 @@ FileLookup StaticFiles::resolve(std::string_view urlPath) const
             return { FileRefusal::BadRequest, {}, {}, 0 };
         if (*decoded == "..")
             return { FileRefusal::Forbidden, {}, {}, 0 };
-        if (!decoded->empty() && *decoded != ".")
+        endsInFolder = decoded->empty() || *decoded == ".";
+        if (!endsInFolder)
             segments.push_back(std::move(*decoded));
         if (slash == std::string_view::npos)
             break;
@@ -94,6 +96,8 @@ FileLookup StaticFiles::resolve(std::string_view urlPath) const
         if (root != &m_assetRoot)
             return { FileRefusal::NotFound, {}, {}, 0 };
         segments.emplace_back("index.html");
+    } else if (endsInFolder) {
+        return { FileRefusal::NotFound, {}, {}, 0 };
     }
     return resolveUnder(*root, segments);
 }
@@ -116,7 +120,10 @@ FileLookup StaticFiles::resolveUnder(fs::path const& root, std::vector<std::stri
     auto const size = fs::file_size(real, error);
     if (error)
         return { FileRefusal::NotFound, {}, {}, 0 };
-    return { FileRefusal::None, real, mimeTypeFor(real), size };
+    auto const modified = fs::last_write_time(real, error);
+    if (error)
+        return { FileRefusal::NotFound, {}, {}, 0 };
+    return { FileRefusal::None, real, mimeTypeFor(real), size, modified };
 }
 
 }

@@ -17,6 +17,7 @@ struct FileLookup {
     std::filesystem::path path; // canonical, inside one of the roots
     std::string_view mimeType;
     std::uint64_t size { 0 };
+    std::filesystem::file_time_type modified {};
 
     explicit operator bool() const { return refusal == FileRefusal::None; }
 };
@@ -28,7 +29,8 @@ struct FileLookup {
 // segment; empty and "." segments are dropped; a ".." segment (also spelled %2e%2e) is refused
 // outright rather than resolved; a NUL or a bad escape is a bad request. The file found is then
 // resolved through every symlink and must still lie inside its root's canonical path, so a link
-// pointing out of a root is refused. Only regular files are served; "/" is the page itself.
+// pointing out of a root is refused. Only regular files are served; "/" is the page itself, and
+// a path ending in a slash names a folder, so never a file ("/resources/heavy.m4a/" is 404).
 class StaticFiles {
 public:
     static constexpr std::string_view resourcePrefix = "/resources/";

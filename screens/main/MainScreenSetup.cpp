@@ -215,6 +215,9 @@ void ViewController::viewDidLoad()
     // Lightning flashes as a clap starts.
     m_clapObservation
         = engine().engine().thunder().clapStarted().add([this](ThunderScheduler::Clap const&) { flashThunderLevel(); });
+    // A storm kind picked from outside the screen shows on the selector and the icon.
+    m_stormKindObservation
+        = store.observe(std::string(keys::currentStorm.name), [this](std::string_view) { storedStormKindChanged(); });
     // A storm started or stopped from outside the screen (the desktop's media keys) shows on the
     // play button too; the screen's own starts and stops set it to the same state.
     m_playbackObservation

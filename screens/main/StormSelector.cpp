@@ -36,11 +36,27 @@ void ViewController::stormSliderChange()
     auto& store = engine().store();
     settings::write(store, keys::currentStorm, kind);
     store.synchronize();
-    bool const custom = kind == 5;
+    showCustomControls(kind == 5);
+}
+
+void ViewController::showCustomControls(bool custom)
+{
     customButton->setHidden(!custom);
     customButtonLabel->setHidden(!custom);
     if (!custom && !customPanelView->isHidden())
         togglePopover(customPanelView, customPanel);
+}
+
+void ViewController::storedStormKindChanged()
+{
+    // The screen's own picks store the kind its selector already shows; only a pick from
+    // elsewhere (the desktop's Next and Previous) has anything to show.
+    auto const kind = settings::read(engine().store(), keys::currentStorm);
+    if (kind < 1 || kind > 5 || kind == itemNumber(*stormSlider))
+        return;
+    stormSlider->setSelectedIndex(static_cast<int>(kind) - 1, ui::ChangeSource::Code);
+    changeWeatherIcon(static_cast<int>(kind));
+    showCustomControls(kind == 5);
 }
 
 void ViewController::customSettingChanged(ui::SegmentedControl& selector, settings::CustomSelector which)

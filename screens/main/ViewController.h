@@ -66,6 +66,8 @@ public:
     void thunderIntensityChanged();
     void presetMoodChanged();
     void applyAction(ui::View& sender);
+    // A storm kind stored from outside the screen: the selector, icon and custom controls follow.
+    void storedStormKindChanged();
 
     // --- Play control ---
     void playButtonAction(ui::View& sender);
@@ -132,9 +134,11 @@ private:
     // The item value of a selector as a number (storm kind 1-5, custom setting 1-4).
     static int itemNumber(ui::SegmentedControl const& selector);
     void customSettingChanged(ui::SegmentedControl& selector, settings::CustomSelector which);
+    void showCustomControls(bool custom);
 
     std::shared_ptr<ui::ActivityIndicator> m_activityIndicatorView;
     std::unique_ptr<platform::SettingsStore::Observation> m_timerObservation;
+    std::unique_ptr<platform::SettingsStore::Observation> m_stormKindObservation;
     std::unique_ptr<ObserverList<ThunderScheduler::Clap const&>::Registration> m_clapObservation;
     std::unique_ptr<StormEngine::PlaybackObservers::Registration> m_playbackObservation;
 };

@@ -13,26 +13,54 @@ namespace nimbrel::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Sends one of the standard streams to a file until finish() gives back what was written.
+class StreamCapture {
+public:
+    StreamCapture(std::FILE* stream, int fd, char const* name)
+        : m_stream(stream)
+        , m_fd(fd)
+        , m_file(fs::temp_directory_path() / ("nimbrel-" + std::string(name) + "-" + std::to_string(::getpid())))
+    {
+        std::fflush(m_stream);
+        m_saved = ::dup(m_fd);
+        int const file = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, m_fd);
+        ::close(file);
+    }
+
+    std::string finish()
+    {
+        std::fflush(m_stream);
+        ::dup2(m_saved, m_fd);
+        ::close(m_saved);
+        std::ifstream in(m_file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(m_file);
+        return text;
+    }
+
+private:
+    std::FILE* m_stream;
+    int m_fd;
+    fs::path m_file;
+    int m_saved { -1 };
+};
+
+}
+
 CommandOutcome runNimbrel(std::vector<std::string> args)
 {
     args.insert(args.begin(), "nimbrel");
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
-    std::fflush(stderr);
-    auto const capture = fs::temp_directory_path() / ("nimbrel-stderr-" + std::to_string(::getpid()));
-    int const saved = ::dup(STDERR_FILENO);
-    int const file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
+    StreamCapture errors(stderr, STDERR_FILENO, "stderr");
+    StreamCapture output(stdout, STDOUT_FILENO, "stdout");
     int const status = runCommandLine(static_cast<int>(argv.size()), argv.data());
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::ifstream in(capture);
-    std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(capture);
-    return { status, errors };
+    std::string outputText = output.finish();
+    return { status, errors.finish(), std::move(outputText) };
 }
 
 fs::path scratchPath(std::string const& name)

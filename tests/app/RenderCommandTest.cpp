@@ -158,6 +158,7 @@ TEST(RenderCommandTest, BadArgumentsNameTheArgumentAndExit2)
         { { "render", "--duration", "10", "-o", out }, "--storm" },
         { { "render", "--storm", "heavy", "--duration", "10x", "-o", out }, "--duration" },
         { { "render", "--storm", "heavy", "--duration", "0", "-o", out }, "--duration" },
+        { { "render", "--storm", "heavy", "--duration", "0.001", "-o", out }, "--duration" },
         { { "render", "--storm", "heavy", "--duration", "10", "-o", "out.mp3" }, "--output" },
         { { "render", "--storm", "heavy", "--duration", "10", "-o", out, "--volume", "150" }, "--volume" },
         { { "render", "--storm", "heavy", "--duration", "10", "-o", out, "--volume", "0" }, "--volume" },
@@ -198,6 +199,37 @@ TEST(RenderCommandTest, MissingResourcesAreOneClearLine)
     fs::remove(out);
 }
 
+// Damaged and missing recordings: one line each naming the file and the reason, the storm plays
+// on without them (exit 0), and the summary line says which they were.
+TEST(RenderCommandTest, DamagedRecordingsAreToldOnceAndNamedInTheSummary)
+{
+    auto const bank = scratchPath("damaged-bank");
+    fs::create_directories(bank);
+    for (auto const& entry : fs::directory_iterator(FixtureBank::directory()))
+        if (entry.path().filename() != "birds.m4a")
+            fs::copy_file(entry.path(), bank / entry.path().filename(), fs::copy_options::overwrite_existing);
+    std::ofstream(bank / "heavy.m4a", std::ios::trunc).close(); // zero bytes
+    fs::resize_file(bank / "custom1.m4a", 300); // truncated: the index at its end is gone
+
+    auto const out = scratchPath("damaged.wav");
+    auto const outcome = runNimbrel(
+        { "render", "--storm", "heavy", "--duration", "5", "-o", out.string(), "--resources", bank.string() });
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_TRUE(fs::exists(out));
+    for (char const* name : { "heavy.m4a", "custom1.m4a" }) {
+        std::string const told = "Recording " + (bank / name).string() + " is unplayable: ";
+        auto const first = outcome.errors.find(told);
+        EXPECT_NE(first, std::string::npos) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find(told, first + 1), std::string::npos) << "told twice: " << name;
+    }
+    EXPECT_NE(outcome.output.find("5.000 s rendered; damaged or missing recordings: "), std::string::npos)
+        << outcome.output;
+    for (char const* named : { "heavy.m4a (unplayable)", "custom1.m4a (unplayable)", "birds.m4a (missing)" })
+        EXPECT_NE(outcome.output.find(named), std::string::npos) << outcome.output;
+    fs::remove(out);
+    fs::remove_all(bank);
+}
+
 TEST(RenderCommandTest, RenderingLeavesTheUsersSettingsAlone)
 {
     auto const home = scratchPath("config");
@@ -232,13 +264,14 @@ TEST(StormOptionsTest, KindsAndDurations)
         char const* text;
         std::optional<double> seconds;
     };
-    for (auto const& c :
-        { DurationCase { "90", 90 }, DurationCase { "90s", 90 }, DurationCase { "10m", 600 },
-            DurationCase { "8h", 28800 }, DurationCase { "2.5", 2.5 }, DurationCase { "1.5h", 5400 },
-            DurationCase { "0", std::nullopt }, DurationCase { "-5", std::nullopt }, DurationCase { "s", std::nullopt },
-            DurationCase { "10x", std::nullopt }, DurationCase { "m10", std::nullopt },
-            DurationCase { "", std::nullopt }, DurationCase { "nan", std::nullopt },
-            DurationCase { "inf", std::nullopt }, DurationCase { "200h", std::nullopt } })
+    for (auto const& c : { DurationCase { "90", 90 }, DurationCase { "90s", 90 }, DurationCase { "10m", 600 },
+             DurationCase { "8h", 28800 }, DurationCase { "2.5", 2.5 }, DurationCase { "1.5h", 5400 },
+             DurationCase { "0", std::nullopt }, DurationCase { "0.001", std::nullopt },
+             DurationCase { "0.0099s", std::nullopt }, DurationCase { "0.01", 0.01 },
+             DurationCase { "-5", std::nullopt }, DurationCase { "s", std::nullopt },
+             DurationCase { "10x", std::nullopt }, DurationCase { "m10", std::nullopt },
+             DurationCase { "", std::nullopt }, DurationCase { "nan", std::nullopt },
+             DurationCase { "inf", std::nullopt }, DurationCase { "200h", std::nullopt } })
         EXPECT_EQ(parseDuration(c.text), c.seconds) << c.text;
 }
 

@@ -134,8 +134,10 @@ fs::path fixtureBankWithout(std::vector<std::string> const& missing)
     return publish(building, dir);
 }
 
-Engine::Engine(fs::path resources, std::uint64_t seed, platform::SettingsStore* externalStore)
-    : ownStore(externalStore ? nullptr : std::make_unique<platform::SettingsStore>())
+Engine::Engine(
+    fs::path resources, std::uint64_t seed, platform::SettingsStore* externalStore, platform::AudioOutputChoice output)
+    : system(loop, std::move(output))
+    , ownStore(externalStore ? nullptr : std::make_unique<platform::SettingsStore>())
     , store(externalStore ? *externalStore : *ownStore)
     , random(platform::makeSeededRandom(seed))
 {

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -100,6 +103,49 @@ std::vector<float> decodeWithTool(std::filesystem::path const& file)
     std::vector<float> samples(std::filesystem::file_size(raw) / sizeof(float));
     in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
     return samples;
+}
+
+namespace {
+
+std::string readBytes(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(std::filesystem::path const& path, std::string const& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}
+
+void truncatedCopy(std::filesystem::path const& source, std::filesystem::path const& copy, std::size_t keptBytes)
+{
+    writeBytes(copy, readBytes(source).substr(0, keptBytes));
+}
+
+void scratchedCopy(std::filesystem::path const& source, std::filesystem::path const& copy, std::size_t bytes)
+{
+    std::string file = readBytes(source);
+    // Top-level boxes: 32-bit big-endian size (type included), 4-character type.
+    std::size_t at = 0;
+    while (at + 8 <= file.size()) {
+        auto const byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(file[i])); };
+        std::size_t const size = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        if (file.compare(at + 4, 4, "mdat") == 0) {
+            std::size_t const middle = at + 8 + (size - 8) / 2 - bytes / 2;
+            std::mt19937 random(7);
+            for (std::size_t i = 0; i < bytes; ++i)
+                file[middle + i] = static_cast<char>(random() & 0xff);
+            writeBytes(copy, file);
+            return;
+        }
+        if (size < 8)
+            break;
+        at += size;
+    }
+    ADD_FAILURE() << source << " has no mdat box to scratch";
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ std::filesystem::path noiseFixture(std::string const& name, std::string const& c
 // the loop tags. `source` is an ffmpeg lavfi source that is periodic over n frames.
 std::filesystem::path loopFixture(std::string const& name, std::string const& codecArguments,
     std::string const& periodicSource, std::int64_t k, std::int64_t n, std::int64_t crossfade);
+
+// Damage of the kinds a disk or a botched copy gives: the file's first `keptBytes` only, or
+// `bytes` random bytes written over the middle of its audio data (an MP4's "mdat" box).
+void truncatedCopy(std::filesystem::path const& source, std::filesystem::path const& copy, std::size_t keptBytes);
+void scratchedCopy(std::filesystem::path const& source, std::filesystem::path const& copy, std::size_t bytes);
 
 // The whole file decoded by the ffmpeg tool as 48 kHz interleaved stereo float, padding included.
 std::vector<float> decodeWithTool(std::filesystem::path const& file);

@@ -197,3 +197,42 @@ TEST(Decoder, RefusesWhatIsNotPlayableAudio)
 }
 
 }
+
+namespace {
+
+// A scratch in the middle of a recording: the packets it hits are skipped and their stretch is
+// silent, and what follows keeps its place, so the end of the pass is the recording's own end.
+TEST(DecoderDamage, AScratchCostsMillisecondsNotTheRestOfThePass)
+{
+    std::int64_t const frames = 5 * 48000;
+    auto const intact = nimbrel::test::toneFixture("scratch-source.m4a", aacArguments, frames, 441);
+    auto const scratched = std::filesystem::path(testing::TempDir()) / "scratched.m4a";
+    nimbrel::test::scratchedCopy(intact, scratched, 8 * 1024);
+
+    auto reference = openOrFail(intact);
+    auto decoder = openOrFail(scratched);
+    ASSERT_TRUE(reference && decoder);
+    EXPECT_EQ(decoder->length(), frames);
+    auto const expected = readAll(*reference);
+    auto const got = readAll(*decoder);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_GT(decoder->skippedPackets(), 0);
+
+    // Every frame that differs lies within 0.6 s around the scratch (8 KiB is ~0.35 s of
+    // 192 kbit/s, and the codec's overlapping windows spread it by a packet on each side).
+    std::int64_t firstBad = -1, lastBad = -1;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        if (maxDifference(&got[static_cast<std::size_t>(i) * 2], &expected[static_cast<std::size_t>(i) * 2], 2)
+            > 0.02f) {
+            if (firstBad < 0)
+                firstBad = i;
+            lastBad = i;
+        }
+    }
+    ASSERT_GE(firstBad, 0) << "the scratch changed nothing";
+    EXPECT_LT(lastBad - firstBad, 48000 * 6 / 10) << "damaged from " << firstBad << " to " << lastBad;
+    EXPECT_LT(lastBad, frames * 3 / 4);
+    std::remove(scratched.c_str());
+}
+
+}

@@ -209,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(SettingsStore, CorruptFileTest,
         BadFile { "TrailingGarbage", "{\"currentStorm\": 3} }", "not valid JSON" },
         BadFile { "InvalidUtf8", "{\"currentStorm\": \"\xff\xfe\"}", "not valid JSON" },
         BadFile { "AnArray", "[3, 90.0]", "holds a JSON array" }, BadFile { "ANumber", "3", "holds a JSON number" },
-        BadFile { "Null", "null", "holds a JSON null" }),
+        BadFile { "Null", "null", "holds a JSON null" },
+        BadFile { "NestedObject", "{\"currentStorm\": 3, \"a\": {\"b\": 1}}", "holds a nested value" },
+        BadFile { "NestedArray", "{\"a\": [1, 2]}", "holds a nested value" }),
     [](auto const& param) { return std::string(param.param.name); });
 
 TEST_F(StoreFileTest, AFolderInPlaceOfTheFileIsMovedAsideToo)
@@ -248,9 +250,7 @@ TEST_F(StoreFileTest, RepeatedCorruptionNeverOverwritesAnEarlierCopy)
 TEST_F(DebouncedStoreTest, AnUnwritableFolderIsLoggedOnceAndTheWriteIsRetried)
 {
     // A file where the settings folder should be: no user, not even root, can write there.
-    auto const blocker = directory.path() / "nimbrel";
-    writeFile(blocker, "in the way");
-    file = blocker / "settings.json";
+    auto const blocker = blockTheFolder();
 
     auto store = openStore();
     EXPECT_THAT(logged.lines(), IsEmpty());
@@ -275,9 +275,7 @@ TEST_F(DebouncedStoreTest, AnUnwritableFolderIsLoggedOnceAndTheWriteIsRetried)
 
 TEST_F(StoreFileTest, WithoutARunLoopAFailedWriteIsRetriedAtTheNextSynchronize)
 {
-    auto const blocker = directory.path() / "nimbrel";
-    writeFile(blocker, "in the way");
-    file = blocker / "settings.json";
+    auto const blocker = blockTheFolder();
 
     SettingsStore store(file);
     store.setFloat(0.25, "rp1");
@@ -307,7 +305,8 @@ TEST_F(StoreFileTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver)
     std::filesystem::permissions(directory.path(), std::filesystem::perms::owner_all);
 
     EXPECT_EQ(readFile(file), "{corrupt");
-    EXPECT_THAT(logged.lines(), ElementsAre(HasSubstr("could not be moved aside"), HasSubstr("Could not save")));
+    EXPECT_THAT(logged.lines(),
+        ElementsAre(HasSubstr("could not be moved aside"), HasSubstr("Could not save"), HasSubstr("at exit")));
 }
 
 TEST(DefaultSettingsFile, FollowsDataDirThenXdgConfigHomeThenHome)

@@ -159,10 +159,10 @@ TEST_P(StoreTypeMismatchTest, AValueOfAnotherTypeReadsAsAbsent)
 INSTANTIATE_TEST_SUITE_P(SettingsStore, StoreTypeMismatchTest,
     ::testing::Values(
         // An integer also reads as a float: "rainVolume": 90 in a hand-edited file means 90.0.
+        // (An array or object as a value makes the whole file unusable: see CorruptFileTest.)
         TypedReads { "Integer", "7", 7, 7.0, false, "" }, TypedReads { "Float", "1.5", 0, 1.5, false, "" },
         TypedReads { "WholeFloat", "3.0", 0, 3.0, false, "" }, TypedReads { "Boolean", "true", 0, 0.0, true, "" },
         TypedReads { "String", R"("90")", 0, 0.0, false, "90" }, TypedReads { "Null", "null", 0, 0.0, false, "" },
-        TypedReads { "Array", "[1, 2]", 0, 0.0, false, "" }, TypedReads { "Object", R"({"a": 1})", 0, 0.0, false, "" },
         TypedReads { "BeyondInt64", "18446744073709551615", 0, 18446744073709551615.0, false, "" }),
     [](auto const& param) { return std::string(param.param.name); });
 

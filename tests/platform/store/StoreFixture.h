@@ -66,6 +66,16 @@ protected:
     std::filesystem::path file = directory.path() / "settings.json";
 
     void SetUp() override { ASSERT_FALSE(directory.path().empty()); }
+
+    // Puts the settings file in a folder that cannot be made (a file stands in its place) until
+    // the returned blocker is removed.
+    std::filesystem::path blockTheFolder()
+    {
+        auto const blocker = directory.path() / "nimbrel";
+        writeFile(blocker, "in the way");
+        file = blocker / "settings.json";
+        return blocker;
+    }
 };
 
 }

@@ -27,7 +27,7 @@ protected:
 class RecordingPage {
 public:
     explicit RecordingPage(UiHub& hub)
-        : m_subscription(hub.subscribe([this](std::string const& m) { messages.push_back(m); }))
+        : m_subscription(hub.subscribe([this](UiHub::CommitText const& m) { messages.push_back(*m); }))
     {
     }
     std::vector<std::string> messages;

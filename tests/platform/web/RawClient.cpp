@@ -138,13 +138,15 @@ void RawClient::sendText(std::string_view text)
     write(frame);
 }
 
-std::optional<std::string> RawClient::readFrame(std::uint8_t& opcode)
+std::optional<std::string> RawClient::readFrame(std::uint8_t& opcode, bool* final)
 {
     while (m_buffer.size() < 2) {
         if (!readMore())
             return std::nullopt;
     }
     opcode = static_cast<std::uint8_t>(m_buffer[0]) & 0x0F;
+    if (final)
+        *final = (static_cast<std::uint8_t>(m_buffer[0]) & 0x80) != 0;
     std::uint64_t size = static_cast<std::uint8_t>(m_buffer[1]) & 0x7F;
     std::size_t header = 2;
     if (size >= 126) {
@@ -169,13 +171,22 @@ std::optional<std::string> RawClient::readFrame(std::uint8_t& opcode)
 
 std::optional<std::string> RawClient::readText()
 {
+    // A long message may come in fragments: a text frame, then continuations up to the final one.
+    std::optional<std::string> message;
     while (true) {
         std::uint8_t opcode = 0;
-        auto payload = readFrame(opcode);
+        bool final = true;
+        auto payload = readFrame(opcode, &final);
         if (!payload || opcode == 0x8)
             return std::nullopt;
-        if (opcode == 0x1)
-            return payload;
+        if (opcode == 0x1 || (opcode == 0x0 && message)) {
+            if (!message)
+                message.emplace();
+            message->append(*payload);
+            if (final)
+                return message;
+            continue;
+        }
         if (opcode == 0x9) { // answer a ping so the server's keep-alive is satisfied
             std::string pong;
             pong.push_back(static_cast<char>(0x8A));

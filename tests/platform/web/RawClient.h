@@ -44,7 +44,8 @@ public:
 
 private:
     bool readMore();
-    std::optional<std::string> readFrame(std::uint8_t& opcode);
+    // One frame's payload; `final` (when given) is whether the frame ends its message.
+    std::optional<std::string> readFrame(std::uint8_t& opcode, bool* final = nullptr);
 
     int m_fd { -1 };
     std::string m_buffer;

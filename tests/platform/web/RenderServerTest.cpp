@@ -1,6 +1,7 @@
 // <utility> must come before any Asio header (Boost 1.74 with g++ 12 in C++20 mode).
 #include <utility>
 
+#include "ProcessMemory.h"
 #include "RawClient.h"
 #include "support/LogCapture.h"
 #include "platform/runloop/Clock.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/UiHub.h"
 #include "platform/ui/Window.h"
+#include "platform/web/OutboundBudget.h"
 #include "platform/web/RenderServer.h"
 
 #include <boost/asio/io_context.hpp>
@@ -161,6 +163,66 @@ TEST_F(RenderServerTest, ServesThePageAndResourcesWithTypesAndRanges)
     auto const post = RawClient::get(port, "/", "Content-Length: 0\r\n", "POST");
     EXPECT_EQ(post.status, 405u);
     EXPECT_EQ(post.header("Allow"), "GET, HEAD");
+}
+
+// The page's files carry validators, so the browser keeps them and asks whether they changed; a
+// range is honoured with If-Range only for the version it names.
+TEST_F(RenderServerTest, StaticFilesCarryValidatorsAndIfRangeNeedsOne)
+{
+    startServer();
+    auto const whole = RawClient::get(port, "/resources/clip.m4a");
+    std::string const etag = whole.header("ETag");
+    std::string const lastModified = whole.header("Last-Modified");
+    EXPECT_FALSE(etag.empty());
+    EXPECT_TRUE(lastModified.ends_with(" GMT")) << lastModified;
+    EXPECT_EQ(RawClient::get(port, "/main.js").header("Cache-Control"), "no-cache");
+
+    auto const range = "Range: bytes=16-19\r\n";
+    struct Case {
+        std::string ifRange;
+        unsigned status;
+    };
+    for (auto const& c : { Case { "", 206 }, Case { "If-Range: \r\n", 200 }, Case { "If-Range: \"other\"\r\n", 200 },
+             Case { "If-Range: W/" + etag + "\r\n", 200 }, Case { "If-Range: Sun, 06 Nov 1994 08:49:37 GMT\r\n", 200 },
+             Case { "If-Range: " + etag + "\r\n", 206 }, Case { "If-Range: " + lastModified + "\r\n", 206 } }) {
+        SCOPED_TRACE(c.ifRange);
+        auto const response = RawClient::get(port, "/resources/clip.m4a", range + c.ifRange);
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.body.size(), c.status == 206 ? 4u : 256u);
+    }
+    auto const unchanged = RawClient::get(port, "/resources/clip.m4a", "If-None-Match: " + etag + "\r\n");
+    EXPECT_EQ(unchanged.status, 304u);
+    EXPECT_EQ(unchanged.body, "");
+    EXPECT_EQ(unchanged.header("ETag"), etag);
+    EXPECT_EQ(RawClient::get(port, "/resources/clip.m4a", "If-Modified-Since: " + lastModified + "\r\n").status, 304u);
+    EXPECT_EQ(RawClient::get(port, "/resources/clip.m4a", "If-None-Match: \"other\"\r\n").status, 200u);
+    EXPECT_EQ(RawClient::get(port, "/resources/clip.m4a/").status, 404u);
+}
+
+// Anyone on the network can send refused requests as fast as it likes: one line a second for
+// each reason, with the number held back, and the request's bytes escaped.
+TEST_F(RenderServerTest, RefusalsAreLoggedAtMostOncePerSecondPerReasonAndEscaped)
+{
+    startServer();
+    for (int i = 0; i < 30; ++i) {
+        RawClient client(port);
+        client.write("GET /x\xff\xfe%0a HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(client.readResponse().status, 403u);
+    }
+    EXPECT_EQ(RawClient::get(port, "/resources/../secret.txt").status, 403u); // another reason: its own line
+    ASSERT_EQ(logged().size(), 2u);
+    EXPECT_EQ(logged()[0], "web: refused GET /x\\xff\\xfe%0a (403)");
+
+    onMain([this] {
+        clock.advance(1.0);
+        return 0;
+    });
+    RawClient client(port);
+    client.write("GET / HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n");
+    client.readResponse();
+    auto const lines = logged();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("and 29 more refused for the same reason"), std::string::npos) << lines[2];
 }
 
 TEST_F(RenderServerTest, KeepsConnectionsAliveBetweenRequests)
@@ -318,6 +380,57 @@ TEST_F(RenderServerTest, APageThatLeavesMidDragEndsItsDragWhileOthersStay)
     for (int i = 0; i < 10000 && onMain([this] { return hub->subscriberCount(); }) != 1u; ++i) { }
     EXPECT_EQ(onMain([this] { return hub->subscriberCount(); }), 1u);
     EXPECT_EQ(onMain([this] { return loop.mode(); }), platform::RunLoopMode::Default);
+}
+
+// Forty pages stop reading while the app commits half a megabyte a turn. Every commit is one
+// buffer shared by all queues; once all queues together pass the outbound budget the page
+// furthest behind is closed, and the memory comes back when they are gone. A page that keeps
+// reading is never the one closed.
+TEST_F(RenderServerTest, PagesThatStopReadingCannotTakeTheAppsMemory)
+{
+    startServer();
+    constexpr int stalledCount = 40;
+    constexpr std::size_t commitBytes = 512 * 1024;
+    std::vector<std::unique_ptr<RawClient>> stalled;
+    for (int i = 0; i < stalledCount; ++i)
+        stalled.push_back(openPage());
+    auto reader = openPage();
+    std::size_t const before = onMain([] { return nimbrel::testing::processMemory(); });
+
+    std::size_t peakQueued = 0, peakMemory = 0;
+    int commits = 0;
+    for (; commits < 200 && onMain([this] { return server->pageCount(); }) > 1; ++commits) {
+        onMain([this, commits] {
+            app->setNotice(std::to_string(commits) + std::string(commitBytes, 'n'));
+            return 0;
+        });
+        auto const [queued, memory]
+            = onMain([this] { return std::pair(server->outboundBytes(), nimbrel::testing::processMemory()); });
+        peakQueued = std::max(peakQueued, queued);
+        peakMemory = std::max(peakMemory, memory);
+        auto const text = reader->readText();
+        ASSERT_TRUE(text) << "the page that reads was closed after " << commits << " commits";
+        EXPECT_NE(text->find("\"notice\":\"" + std::to_string(commits) + "n"), std::string::npos); // this commit
+    }
+    EXPECT_LT(commits, 200) << "the stalled pages were never closed";
+    EXPECT_LE(peakQueued, totalOutboundLimit);
+    // The budget plus what is in flight in one turn (a commit, its JSON, the sockets' buffers).
+    EXPECT_LT(peakMemory - before, totalOutboundLimit + 32 * 1024 * 1024)
+        << "peak " << (peakMemory - before) / (1024 * 1024) << " MiB over the start";
+
+    stalled.clear();
+    onMain([this] {
+        app->setNotice(std::nullopt);
+        return 0;
+    });
+    reader->readText();
+    for (int i = 0; i < 10000 && onMain([this] { return server->outboundBytes(); }) > 0; ++i) { }
+    std::size_t const after = onMain([] { return nimbrel::testing::processMemory(); });
+    EXPECT_EQ(onMain([this] { return server->outboundBytes(); }), 0u);
+    EXPECT_LT(after, before + 8 * 1024 * 1024) << "before " << before << ", after " << after;
+    RecordProperty("peakQueuedBytes", std::to_string(peakQueued));
+    RecordProperty("peakMemoryOverStartBytes", std::to_string(peakMemory - before));
+    RecordProperty("commitsUntilAllStalledClosed", std::to_string(commits));
 }
 
 }

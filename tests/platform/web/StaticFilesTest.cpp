@@ -56,7 +56,10 @@ TEST_F(StaticFilesTest, ServesBothRootsAndNothingElse)
         { "/missing.js", FileRefusal::NotFound, nullptr },
         { "/resources/", FileRefusal::NotFound, nullptr },
         { "/resources/www", FileRefusal::NotFound, nullptr }, // a directory
-        { "/index.html/", FileRefusal::None, "web/index.html" },
+        // A trailing slash names a folder: a file of that name is not it.
+        { "/index.html/", FileRefusal::NotFound, nullptr },
+        { "/resources/www/summer.html/", FileRefusal::NotFound, nullptr },
+        { "/resources/www/summer.html/.", FileRefusal::NotFound, nullptr },
         // Traversal, in every spelling.
         { "/../secret.txt", FileRefusal::Forbidden, nullptr },
         { "/resources/../secret.txt", FileRefusal::Forbidden, nullptr },

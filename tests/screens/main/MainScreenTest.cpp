@@ -283,8 +283,16 @@ TEST(MainScreenTest, StartsAndStopsFromTheDesktopsMediaControlsShowOnThePlayButt
     EXPECT_FALSE(s.playButton->isSelected());
     // The lock answers a press on the button itself, not a key on the keyboard.
     EXPECT_TRUE(s.playButton->isEnabled());
+    // Next and Previous pick as the selector would, and the selector, icon and custom controls follow.
     media.next();
     EXPECT_TRUE(s.playButton->isSelected());
+    EXPECT_EQ(s.stormSlider->selectedIndex(), 1);
+    EXPECT_EQ(s.currentStormLabel->text(), "Spring Storm");
+    media.previous();
+    media.previous();
+    EXPECT_EQ(s.stormSlider->selectedIndex(), 4);
+    EXPECT_FALSE(s.customButton->isHidden());
+    EXPECT_TRUE(app.delegate().isStuffPlaying());
     // The sleep timer's end deselects it as before.
     app.store().setBool(true, keys::timerInOperation);
     app.store().setInteger(60, keys::sleepTiming);
