@@ -60,9 +60,6 @@ class NoRhythm : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(NoRhythm, LevelDoesNotRepeatWithinTheLoop)
 {
-    // Known open target: the wind's gusts still swell on a learnable cycle (0.63).
-    if (GetParam() == "custom1.m4a")
-        GTEST_SKIP() << "wind (custom1.m4a) does not meet the no-rhythm target yet";
     EXPECT_LE(largestSelfSimilarity(onePass(bankFile(GetParam()))), 0.3);
 }
 

@@ -34,8 +34,10 @@ void sweptBandPass(std::vector<float>& samples, std::vector<float> const& centre
 
 StereoBuffer renderWind(std::size_t frames, SynthRandom& random)
 {
-    // Many whole-cycle sines, none dominant: the gusts wander with no rhythm to learn.
-    std::vector<float> const slow = PeriodicCurve(frames, 8, 120, 40, random).render();
+    // Many whole-cycle sines, none dominant: the gusts wander with no rhythm to learn. Gusts of a
+    // few seconds (periods of 1.8-7 s over the 256 s loop): slower swells read as a slow cycle
+    // that a listener can follow round.
+    std::vector<float> const slow = PeriodicCurve(frames, 36, 140, 64, random).render();
     std::vector<float> const quick = PeriodicCurve(frames, 60, 600, 32, random).render();
     std::vector<float> gust(frames), centre(frames), whistleCentre(frames);
     for (std::size_t i = 0; i < frames; ++i) {
