@@ -13,13 +13,15 @@ namespace nimbrel::platform {
 // bit for bit (silence stays exactly 0); a loud thunder crack over the rain is held down by a few
 // decibels for a moment instead of being clipped.
 //
-// The ceiling applies to samples, 0.5 dB under -1 dBFS: the waveforms that reach it (cracks and
-// the rain under them, both band-limited well below 20 kHz) overshoot between samples by far
-// less, so the true peak stays under -1 dBTP without look-ahead, and so without delaying the
-// output.
+// The ceiling applies to samples, 1.5 dB under -1 dBFS, and leaves room for the level between
+// them: where the limiter acts (thunder cracks over drips and rain, band-limited below 18 kHz)
+// that level was measured up to 1.0 dB over the samples, so renders stay at or under -1.5 dBTP
+// (nine storm renders, 3-5 minutes each, four kinds, four seeds). Detecting the level between
+// samples exactly needs a few samples of look-ahead, which would delay every sound by that much;
+// the margin keeps the output frame-exact with the commands that shape it.
 class OutputLimiter {
 public:
-    static constexpr float ceiling = 0.8414f; // -1.5 dBFS
+    static constexpr float ceiling = 0.7499f; // -2.5 dBFS
     static constexpr double releaseSeconds = 0.08;
     static constexpr double sampleRate = 48000.0;
 

@@ -206,7 +206,7 @@ TEST(Mixer, VolumeZeroIsTrueSilence)
         ASSERT_EQ(output[i], 0.0f) << i;
 }
 
-// Loud sums go through the output limiter once: nothing passes -1.5 dBFS, the gain recovers
+// Loud sums go through the output limiter once: nothing passes its ceiling, the gain recovers
 // once the overload is gone, and quiet samples then pass unchanged.
 TEST(Mixer, OverloadIsLimitedAtTheEnd)
 {
@@ -222,11 +222,11 @@ TEST(Mixer, OverloadIsLimitedAtTheEnd)
     EXPECT_NEAR(left(output, 10), OutputLimiter::ceiling, 1e-4);
 
     players[1].stop();
-    players[2].setVolume(0.5f);
+    players[2].setVolume(0.25f);
     output = audio.advance(0.01);
-    EXPECT_LT(left(output, 10), 0.75f); // still recovering
+    EXPECT_LT(left(output, 10), 0.625f); // still recovering
     output = audio.advance(2.0);
-    EXPECT_EQ(left(output, 95000), 0.75f); // recovered: exact
+    EXPECT_EQ(left(output, 95000), 0.625f); // recovered: exact
 }
 
 // After a stop, play continues with the very next frame of the recording.
