@@ -190,10 +190,12 @@ describe('main screen', () => {
   test('every control has a role and a label, and a screenshot is kept for each storm kind', async () => {
     await withApp(async (app) => {
       const { page } = await openMain(app);
-      // Hidden ones too (pop-overs, menu items): each control as the layout gives it.
+      // Hidden ones too (pop-overs, menu items): each control as the layout gives it. Inert ones
+      // (out of reach of touches, such as a control of no size) are left out of the focus order.
       const problems = await page.evaluate(() => {
         const found = [];
         for (const element of document.querySelectorAll('#screen .view')) {
+          if (element.closest('[inert]')) continue;
           const name = element.dataset.name ?? element.dataset.class;
           const label = (target) => target.getAttribute('aria-label') || target.textContent.trim();
           switch (element.dataset.class) {
@@ -306,7 +308,7 @@ describe('main screen', () => {
         await segment(page, 'stormSlider', 'Heavy').click();
         await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Stop');
         const picked = await appTime(page);
-        await untilAppTime(page, picked + 4);
+        await untilAppTime(page, picked + 5);
         await view(page, 'playButton').click();
         await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Play');
         const stopped = await appTime(page);
@@ -317,11 +319,15 @@ describe('main screen', () => {
       }, { audioOut: file });
 
       const { sampleRate, channels } = readWav(file);
-      // The file starts with the app's output, about when the app's clock starts: the windows
-      // keep half a second clear of both the pick and the stop.
-      const rain = rms(channels, sampleRate, times.picked + 1, times.stopped - 0.5);
+      // The file begins when the app's output opens, not at the app clock's zero: the first sound
+      // in it is the pick, and the stop comes as long after it as the app's clock says. The
+      // windows keep half a second clear of both (the storm fades in from the pick).
+      const onset = firstSound(channels, sampleRate);
+      assert.ok(onset !== null, 'the storm is in the file');
+      const stop = onset + (times.stopped - times.picked);
+      const rain = rms(channels, sampleRate, onset + 1.5, stop - 0.5);
       assert.ok(rain > 0.01, `rain while playing (RMS ${rain})`);
-      const after = peak(channels, sampleRate, times.stopped + 3.5, times.stopped + 5.5);
+      const after = peak(channels, sampleRate, stop + 3.5, stop + 5.5);
       assert.equal(after, 0, 'digital silence once the fade has ended');
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
@@ -365,6 +371,16 @@ function readWav(file) {
     }
   }
   return { sampleRate: format.sampleRate, channels };
+}
+
+// The time of the first sample that is not zero, in seconds, or null.
+function firstSound(channels, sampleRate) {
+  let first = Infinity;
+  for (const samples of channels) {
+    const at = samples.findIndex((value) => value !== 0);
+    if (at >= 0) first = Math.min(first, at);
+  }
+  return Number.isFinite(first) ? first / sampleRate : null;
 }
 
 function range(channels, sampleRate, from, to) {

@@ -33,6 +33,12 @@ function firstFocusable(element) {
   return [...element.querySelectorAll(FOCUSABLE)].find(usable) ?? null;
 }
 
+// A view of no size: no touch can land on it (a control kept off screen).
+function empty(view) {
+  const [, , width, height] = view.props.frame ?? [0, 0, 0, 0];
+  return !(width > 0 && height > 0);
+}
+
 // Whether the child's frame covers all of its parent.
 function covers(parent, child) {
   const [, , width, height] = parent.props.frame ?? [0, 0, 0, 0];
@@ -118,8 +124,8 @@ export class Keyboard {
     (before[before.length - 1] ?? all[0])?.focus();
   }
 
-  // Views behind a shown full-screen view that takes touches are inert: out of the focus order and
-  // hidden from assistive technology, as they are out of reach of touches.
+  // Views behind a shown full-screen view that takes touches, and views of no size, are inert: out
+  // of the focus order and hidden from assistive technology, as they are out of reach of touches.
   updateCovered() {
     const { views } = this.screen;
     const blockers = [];
@@ -136,7 +142,7 @@ export class Keyboard {
       }
       if (blocker >= 0 && this.screen.isShown(children[blocker])) blockers.push(children[blocker]);
       children.forEach((child, i) => {
-        const inert = i < blocker;
+        const inert = i < blocker || empty(child);
         if (child.el.inert !== inert) child.el.inert = inert;
       });
     }
