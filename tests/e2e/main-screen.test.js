@@ -288,9 +288,11 @@ describe('main screen', () => {
         work.push(...frames.work);
       }
       const p95 = (list) => [...list].sort((a, b) => a - b)[Math.min(list.length - 1, Math.floor(list.length * 0.95))];
+      const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
       const measurement = {
         frames: intervals.length,
         frameIntervalP95Ms: Number(p95(intervals).toFixed(2)),
+        frameIntervalMedianMs: Number(median(intervals).toFixed(2)),
         pageWorkP95Ms: Number(p95(work).toFixed(3)),
       };
       fs.writeFileSync(path.join(resultsDir, 'main-screen-measurements.json'), JSON.stringify(measurement, null, 2));
