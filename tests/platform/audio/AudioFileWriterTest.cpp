@@ -121,8 +121,11 @@ TEST(AudioFileWriter, AacJoinsBetweenChunksAreNoWorseThanTheCodecElsewhere)
             double const error = errorAt(joined, reference, begin);
             double const codecThere = std::max(median, errorAt(single, reference, begin));
             EXPECT_LE(error, 1.5 * codecThere) << "join at " << join << ", window at " << begin;
-            if (begin == join - window / 2)
-                ratios += (ratios.empty() ? "" : " ") + std::to_string(error / median).substr(0, 4);
+            if (begin == join - window / 2) {
+                if (!ratios.empty())
+                    ratios += ' ';
+                ratios += std::to_string(error / median).substr(0, 4);
+            }
         }
     }
     EXPECT_EQ(joins, 8);
