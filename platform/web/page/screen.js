@@ -189,6 +189,9 @@ export class Screen {
       height: `${Math.max(0, h)}px`,
       opacity: String(shown.alpha),
       transform: sx === 1 && sy === 1 ? '' : `scale(${sx}, ${sy})`,
+      // A scaled view is drawn as one layer, scaled as a picture: a pop-over's panel springs in
+      // without its text being drawn anew on every frame. At rest it is drawn crisp again.
+      willChange: sx === 1 && sy === 1 ? '' : 'transform',
       backgroundColor: colorCss(shown.backgroundColor),
       borderRadius: shown.cornerRadius ? `${shown.cornerRadius}px` : '',
       borderWidth: shown.borderWidth ? `${shown.borderWidth}px` : '',
