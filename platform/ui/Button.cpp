@@ -74,12 +74,29 @@ std::string Button::image(ControlState state) const
     return lookup(m_images, state).value_or(std::string {});
 }
 
+std::string Button::accessibilityLabel(ControlState state) const
+{
+    return lookup(m_accessibilityLabels, state).value_or(accessibilityLabel());
+}
+
+// An empty text removes the state's own entry, so the state falls back again.
+static void setStateText(std::map<ControlState, std::string>& map, ControlState state, std::string text)
+{
+    if (text.empty())
+        map.erase(state);
+    else
+        map[state] = std::move(text);
+}
+
+void Button::setAccessibilityLabel(std::string label, ControlState state)
+{
+    setStateText(m_accessibilityLabels, state, std::move(label));
+    changed();
+}
+
 void Button::setImage(std::string path, ControlState state)
 {
-    if (path.empty())
-        m_images.erase(state);
-    else
-        m_images[state] = std::move(path);
+    setStateText(m_images, state, std::move(path));
     changed();
 }
 
@@ -101,7 +118,11 @@ void Button::encodeProperties(nlohmann::json& properties) const
     nlohmann::json images = nlohmann::json::object();
     for (auto const& [state, image] : m_images)
         images[std::string(controlStateName(state))] = image;
+    nlohmann::json labels = nlohmann::json::object();
+    for (auto const& [state, label] : m_accessibilityLabels)
+        labels[std::string(controlStateName(state))] = label;
     properties["titles"] = std::move(titles);
+    properties["accessibilityLabels"] = std::move(labels);
     properties["titleColors"] = std::move(colors);
     properties["images"] = std::move(images);
     properties["font"] = encodeFont(m_font);
@@ -135,7 +156,7 @@ Result<bool> Button::decodeProperty(std::string_view key, nlohmann::json const& 
         return decodeInto(value, decodeColor, [&](auto color) { setTitleColor(color); });
     if (key == "font")
         return decodeInto(value, decodeFont, [&](Font font) { setFont(std::move(font)); });
-    if (key == "titles" || key == "images" || key == "titleColors") {
+    if (key == "titles" || key == "images" || key == "titleColors" || key == "accessibilityLabels") {
         auto states = decodeStateMap(value);
         if (!states)
             return Result<bool>::failure(states.error());
@@ -152,6 +173,8 @@ Result<bool> Button::decodeProperty(std::string_view key, nlohmann::json const& 
                 return Result<bool>::failure(text.error());
             if (key == "titles")
                 setTitle(*text, state);
+            else if (key == "accessibilityLabels")
+                setAccessibilityLabel(*text, state);
             else
                 setImage(*text, state);
         }

@@ -34,6 +34,12 @@ public:
     // Images are resource paths ("images/play.png").
     std::string image(ControlState state = ControlState::Normal) const;
     void setImage(std::string path, ControlState state = ControlState::Normal);
+    // A state's own accessibility label (a play/stop toggle reads "Play" or "Stop"); a state
+    // without one reads the view's accessibilityLabel.
+    std::string accessibilityLabel(ControlState state) const;
+    void setAccessibilityLabel(std::string label, ControlState state);
+    using View::accessibilityLabel;
+    using View::setAccessibilityLabel;
     Font const& font() const { return m_font; }
     void setFont(Font font);
 
@@ -47,6 +53,7 @@ private:
     std::map<ControlState, std::string> m_titles;
     std::map<ControlState, Color> m_titleColors;
     std::map<ControlState, std::string> m_images;
+    std::map<ControlState, std::string> m_accessibilityLabels;
     Font m_font { Font::system(17) };
 };
 

@@ -48,6 +48,12 @@ void View::setName(std::string name)
     changed();
 }
 
+void View::setAccessibilityLabel(std::string label)
+{
+    m_accessibilityLabel = std::move(label);
+    changed();
+}
+
 // Frame and gravity
 
 Rect View::frame() const
@@ -501,6 +507,7 @@ void View::encodeAnimations(json& properties) const
 void View::encodeProperties(json& properties) const
 {
     properties["name"] = m_name.empty() ? json(nullptr) : json(m_name);
+    properties["accessibilityLabel"] = m_accessibilityLabel.empty() ? json(nullptr) : json(m_accessibilityLabel);
     properties["frame"] = encodeRect(m_frame);
     properties["hidden"] = m_hidden;
     properties["alpha"] = m_alpha;
@@ -553,6 +560,8 @@ Result<bool> View::decodeProperty(std::string_view key, json const& value)
         return decodeInto(value, decodeInteger, [&](int tag) { setTag(tag); });
     if (key == "userInteraction")
         return decodeInto(value, decodeBool, [&](bool enabled) { setUserInteractionEnabled(enabled); });
+    if (key == "accessibilityLabel")
+        return decodeInto(value, decodeString, [&](std::string label) { setAccessibilityLabel(std::move(label)); });
     return false;
 }
 

@@ -66,6 +66,10 @@ public:
     // The layout's outlet or name; pages and tests find views by it.
     std::string const& name() const { return m_name; }
     void setName(std::string name);
+    // What assistive technology reads for the view (the page's aria-label); empty: the page falls
+    // back to the view's own text.
+    std::string const& accessibilityLabel() const { return m_accessibilityLabel; }
+    void setAccessibilityLabel(std::string label);
 
     // The frame at the present time (under gravity it moves with the clock).
     Rect frame() const;
@@ -175,6 +179,7 @@ private:
     int m_id { 0 };
     std::uint64_t m_changeStamp { 0 };
     std::string m_name;
+    std::string m_accessibilityLabel;
     Rect m_frame;
     bool m_hidden { false };
     double m_alpha { 1 };

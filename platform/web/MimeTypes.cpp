@@ -12,13 +12,14 @@ namespace {
 
 // Chromium skips a <source type="video/quicktime">, and the welcome video is H.264 in a .mov,
 // which it plays when served as video/mp4.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kTypes { {
+constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kTypes { {
     { ".html", "text/html; charset=utf-8" },
     { ".htm", "text/html; charset=utf-8" },
     { ".js", "text/javascript; charset=utf-8" },
     { ".mjs", "text/javascript; charset=utf-8" },
     { ".css", "text/css; charset=utf-8" },
     { ".json", "application/json" },
+    { ".webmanifest", "application/manifest+json" },
     { ".ped", "application/json" },
     { ".txt", "text/plain; charset=utf-8" },
     { ".svg", "image/svg+xml" },

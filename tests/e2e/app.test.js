@@ -1,6 +1,6 @@
 // The app's own main screen, served by `nimbrel run` itself (not the gallery): a new user sees
 // Summer with its weather icon and the start hint, and the page loads without a console error
-// or a failed request.
+// or a failed request. (main-screen.test.js follows the user further.)
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -33,6 +33,14 @@ test('a new user sees the main screen on Summer, and the page logs no error', as
     // Give late requests (icons, modules) the time to fail if they were going to.
     await page.waitForTimeout(500);
     assert.deepEqual(problems, []);
+    // What the head links (the manifest, icons, fonts, styles), as a browser installing the app
+    // fetches it: each is there, in its own type.
+    const links = await page.evaluate(() => Promise.all([...document.querySelectorAll('link[href]')].map(async (link) => {
+      const response = await fetch(link.href);
+      return { rel: link.rel, status: response.status, type: response.headers.get('content-type') };
+    })));
+    assert.deepEqual(links.filter((link) => link.status !== 200), []);
+    assert.equal(links.find((link) => link.rel === 'manifest')?.type, 'application/manifest+json');
     await page.close();
   } finally {
     await app.stop();

@@ -63,8 +63,10 @@ describe('the page on the gallery', () => {
       // The action also toggled the button's selected state, so its title changed.
       assert.equal(await view(page, 'tapButton').locator('.button-title').textContent(), before % 2 ? 'Tap me' : 'Tapped');
     }
-    // A disabled button sends nothing the app acts on.
-    await view(first, 'disabledButton').click();
+    // A disabled button reads as disabled and sends nothing the app acts on. (A real touch on it
+    // all the same: forced past the check that waits for an enabled control.)
+    assert.equal(await view(first, 'disabledButton').getAttribute('aria-disabled'), 'true');
+    await view(first, 'disabledButton').click({ force: true });
     await view(first, 'tapButton').click();
     await second.waitForFunction((text) =>
       document.querySelector('[data-name="statusLabel"] .label-text')?.textContent === text, `taps: ${before + 2}`);

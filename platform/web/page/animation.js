@@ -3,6 +3,22 @@
 
 import { curveProgress } from './curves.js';
 
+// Under prefers-reduced-motion the page shows the same states without the movement: a view
+// animation that scales a view (a pop, a shrink) fades it in or out at the larger of its two
+// scales instead, and springs settle without overshooting (ease-out).
+const reducedMotionQuery = typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;
+const EASE_OUT = { type: 'bezier', points: [0, 0, 0.58, 1] };
+
+export function reducedMotion() {
+  return reducedMotionQuery?.matches ?? false;
+}
+
+// How fast ambient motion (particles, rain drawn by the page) runs: a quarter of its speed under
+// reduced motion, so the scene stays but only drifts.
+export function ambientSpeed() {
+  return reducedMotion() ? 0.25 : 1;
+}
+
 function mix(from, to, p) {
   if (Array.isArray(from) && Array.isArray(to)) return from.map((value, i) => value + (to[i] - value) * p);
   return from + (to - from) * p;
@@ -14,7 +30,21 @@ export function viewAnimationValue(animation, t) {
   if (elapsed < 0) return animation.from;
   if (elapsed >= animation.duration) return animation.to;
   if (animation.from == null || animation.to == null) return animation.to;
-  return mix(animation.from, animation.to, curveProgress(animation.curve, elapsed, animation.duration));
+  const curve = animation.curve?.type === 'spring' && reducedMotion() ? EASE_OUT : animation.curve;
+  return mix(animation.from, animation.to, curveProgress(curve, elapsed, animation.duration));
+}
+
+// A scaling view animation without movement: {transform, opacity} at app time t.
+function scaleAsFade(animation, t) {
+  const area = (scale) => Math.abs(scale[0] * scale[1]);
+  const { from, to } = animation;
+  const elapsed = t - animation.begin;
+  if (!Array.isArray(from) || !Array.isArray(to) || area(from) === area(to)) {
+    return { transform: elapsed >= 0 ? to : from, opacity: 1 };
+  }
+  const u = animation.duration > 0 ? Math.min(1, Math.max(0, elapsed / animation.duration)) : 1;
+  const growing = area(to) > area(from);
+  return { transform: growing ? to : from, opacity: growing ? u : 1 - u };
 }
 
 // A layer animation, or undefined when it is not running at t (the model value shows).
@@ -55,10 +85,18 @@ export function presentation(props, t) {
     cornerRadius: props.cornerRadius,
     borderWidth: props.borderWidth,
   };
+  let fade = 1;
   for (const [key, property] of [['@frame', 'frame'], ['@alpha', 'alpha'], ['@transform', 'transform'],
     ['@backgroundColor', 'backgroundColor']]) {
     const animation = animations[key];
-    if (animation && animation.kind !== 'layer') out[property] = viewAnimationValue(animation, t);
+    if (!animation || animation.kind === 'layer') continue;
+    if (property === 'transform' && reducedMotion()) {
+      const still = scaleAsFade(animation, t);
+      out.transform = still.transform;
+      fade = still.opacity;
+    } else {
+      out[property] = viewAnimationValue(animation, t);
+    }
   }
   if (props.motion && out.frame) {
     const { start, velocity = [0, 0], acceleration = [0, 0] } = props.motion;
@@ -82,6 +120,6 @@ export function presentation(props, t) {
       default: break;
     }
   }
-  out.alpha = Math.min(1, Math.max(0, out.alpha ?? 1));
+  out.alpha = Math.min(1, Math.max(0, out.alpha ?? 1)) * fade;
   return out;
 }

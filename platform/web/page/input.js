@@ -30,22 +30,13 @@ export class Input {
     for (const view of this.screen.views.values()) view.handler.gesture?.(view);
   }
 
-  // Whether a touch may reach the view: it and every ancestor shown, opaque enough, interactive.
-  reachable(view) {
-    for (let current = view; current; current = this.screen.parentOf(current)) {
-      const { props } = current;
-      if (props.hidden || (props.alpha ?? 1) < 0.01 || props.userInteraction === false) return false;
-    }
-    return view.el.isConnected;
-  }
-
   hit(clientX, clientY) {
     const seen = new Set();
     for (const element of document.elementsFromPoint(clientX, clientY)) {
       const view = this.screen.viewOf(element);
       if (!view || seen.has(view)) continue;
       seen.add(view);
-      if (touchOf(view) && this.reachable(view)) return view;
+      if (touchOf(view) && this.screen.reachable(view)) return view;
     }
     return null;
   }

@@ -1,6 +1,7 @@
 // Nimbrel's page: the app's display. It connects to /ui, mirrors the view tree, and sends the
 // user's touches back. Everything about screens lives in the app; this page knows view classes.
 
+import { Keyboard } from './accessibility.js';
 import { AppClock } from './clock.js';
 import { Connection } from './connection.js';
 import { Input } from './input.js';
@@ -11,6 +12,8 @@ const clock = new AppClock();
 const overlays = new Overlays(document);
 const screen = new Screen({ stage: document.getElementById('stage'), root: document.getElementById('screen'), clock });
 new Input(screen);
+const keyboard = new Keyboard(screen);
+screen.onChange = (change) => keyboard.changed(change);
 
 function onMessage(message) {
   switch (message.type) {

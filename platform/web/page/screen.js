@@ -19,6 +19,10 @@ export class Screen {
     this.scale = 1;
     this.rootId = null;
     this.sendEvent = () => null;
+    // Called after every snapshot and commit with {revealed, focused}: the views it un-hid and the
+    // element that had focus before it (the keyboard's focus rules, accessibility.js).
+    this.onChange = () => {};
+    this.revealed = [];
     this.userHasGestured = false;
     this.lastFrame = null;
     // Frame statistics for measurements: the time between frames and the page's work per frame.
@@ -52,6 +56,8 @@ export class Screen {
   }
 
   applySnapshot(message) {
+    const focused = document.activeElement;
+    this.revealed = [];
     this.clear();
     if (message.screen) {
       this.size = { width: message.screen.width ?? 375, height: message.screen.height ?? 667 };
@@ -61,11 +67,14 @@ export class Screen {
     this.rootId = message.root;
     const root = this.views.get(message.root);
     if (root) this.rootElement.appendChild(root.el);
+    this.onChange({ revealed: [], focused });
   }
 
   // Inserted views are made first with their full properties, then the changes are applied,
   // then removed views go: the order that keeps every subviews list resolvable.
   applyCommit(message) {
+    const focused = document.activeElement;
+    this.revealed = [];
     this.insert(message.inserted ?? []);
     for (const change of message.changed ?? []) {
       const view = this.views.get(change.id);
@@ -78,6 +87,7 @@ export class Screen {
       view.el.remove();
       this.views.delete(id);
     }
+    this.onChange({ revealed: this.revealed, focused });
   }
 
   insert(list) {
@@ -111,6 +121,7 @@ export class Screen {
   setProps(view, props) {
     let classChanged = false;
     for (const [key, value] of Object.entries(props)) {
+      if (key === 'hidden' && !value && view.props.hidden) this.revealed.push(view);
       view.props[key] = value;
       switch (key) {
         case 'name':
@@ -178,6 +189,9 @@ export class Screen {
       height: `${Math.max(0, h)}px`,
       opacity: String(shown.alpha),
       transform: sx === 1 && sy === 1 ? '' : `scale(${sx}, ${sy})`,
+      // A scaled view is drawn as one layer, scaled as a picture: a pop-over's panel springs in
+      // without its text being drawn anew on every frame. At rest it is drawn crisp again.
+      willChange: sx === 1 && sy === 1 ? '' : 'transform',
       backgroundColor: colorCss(shown.backgroundColor),
       borderRadius: shown.cornerRadius ? `${shown.cornerRadius}px` : '',
       borderWidth: shown.borderWidth ? `${shown.borderWidth}px` : '',
@@ -213,6 +227,16 @@ export class Screen {
   isShown(view) {
     for (let element = view.el; element && element !== this.rootElement; element = element.parentElement) {
       if (element.classList.contains('hidden')) return false;
+    }
+    return view.el.isConnected;
+  }
+
+  // Whether a touch (or a key) may reach the view: it and every ancestor shown, opaque enough,
+  // interactive.
+  reachable(view) {
+    for (let current = view; current; current = this.parentOf(current)) {
+      const { props } = current;
+      if (props.hidden || (props.alpha ?? 1) < 0.01 || props.userInteraction === false) return false;
     }
     return view.el.isConnected;
   }

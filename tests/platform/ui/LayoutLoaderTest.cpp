@@ -51,9 +51,11 @@ std::string const goodLayout = R"({
   "root": {"class": "View", "frame": [0, 0, 375, 667], "backgroundColor": "#102030", "subviews": [
     {"class": "Button", "outlet": "playButton", "frame": [10, 20, 100, 40], "tag": 3,
      "titles": {"normal": "Play", "selected": "Stop"}, "images": {"selected": "images/stop.png"},
+     "accessibilityLabel": "Play storm", "accessibilityLabels": {"selected": "Stop storm"},
      "actions": [{"event": "touchUpInside", "action": "playButtonAction"},
                  {"event": "touchUpInside", "action": "menuButtonActions"}]},
-    {"class": "Label", "outlet": "statusLabel", "text": "Hello", "textColor": [1, 1, 1], "alignment": "center"},
+    {"class": "Label", "outlet": "statusLabel", "text": "Hello", "textColor": [1, 1, 1], "alignment": "center",
+     "accessibilityLabel": "Status"},
     {"class": "Button", "name": "volumeButton", "actions": [{"event": "touchUpInside", "segue": "volume"}]},
     {"class": "ImageView", "name": "icon", "userInteraction": true, "transform": [1, -1],
      "actions": [{"event": "tap", "action": "hideMenu"}]}
@@ -71,6 +73,11 @@ TEST(LayoutLoader, BindsOutletsAndActionsByName)
     EXPECT_EQ(screen.playButton->name(), "playButton");
     EXPECT_EQ(screen.playButton->title(ControlState::Selected), "Stop");
     EXPECT_EQ(screen.statusLabel->text(), "Hello");
+    // Accessibility labels: every class has one; a button's state may have its own.
+    EXPECT_EQ(screen.statusLabel->accessibilityLabel(), "Status");
+    EXPECT_EQ(screen.playButton->accessibilityLabel(ControlState::Normal), "Play storm");
+    EXPECT_EQ(screen.playButton->accessibilityLabel(ControlState::Selected), "Stop storm");
+    EXPECT_EQ(screen.playButton->accessibilityLabel(ControlState::Disabled), "Play storm");
     EXPECT_EQ(layout->root->backgroundColor(), (Color { 16 / 255.0, 32 / 255.0, 48 / 255.0, 1 }));
     ASSERT_EQ(layout->segues.size(), 1u);
     EXPECT_EQ(layout->segues[0].style, ModalPresentationStyle::PageSheet);
@@ -117,6 +124,9 @@ TEST(LayoutLoader, ErrorsNameTheFileThePlaceAndTheCulprit)
             "'textColor': colour components must lie between 0 and 1" },
         { R"("frame": [10, 20, 100, 40])", R"("frame": [10, 20, 100])", "'frame': expected [x, y, width, height]" },
         { R"("selected": "Stop")", R"("pressed": "Stop")", "'titles': unknown button state 'pressed'" },
+        { R"("accessibilityLabel": "Status")", R"("accessibilityLabel": 7)",
+            "(statusLabel): 'accessibilityLabel': expected a string" },
+        { R"({"selected": "Stop storm"})", R"({"selected": false})", "'accessibilityLabels': expected a string" },
         { R"({"event": "tap", "action": "hideMenu"})", R"({"event": "valueChanged", "action": "hideMenu"})",
             "/root/subviews/3/actions/0: a ImageView does not send 'valueChanged'" },
         { R"("outlet": "statusLabel")", R"("outlet": "playButton")", "outlet 'playButton' appears twice" },

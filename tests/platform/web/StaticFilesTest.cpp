@@ -112,6 +112,7 @@ TEST(MimeTypes, NamesTheTypesThePageAndResourcesUse)
         { "welcomeVideoE.mov", "video/mp4" }, // Chromium plays H.264 .mov only as video/mp4
         { "summer.m4a", "audio/mp4" },
         { "falling boxes.ped", "application/json" },
+        { "manifest.webmanifest", "application/manifest+json" }, // a browser reads no other type as a manifest
         { "README", "application/octet-stream" },
         { "archive.tar.gz", "application/octet-stream" },
     };

@@ -1,11 +1,13 @@
 // Five bars stretching in turn (or a spinner), drawn by CSS animations while animating.
 
+import { labelOf, setAria } from '../accessibility.js';
 import { colorCss } from '../resources.js';
 import { part, registerViewClass } from './registry.js';
 
 registerViewClass('ActivityIndicator', {
   create(view) {
     view.parts.box = part(view, 'div', 'activity');
+    view.parts.box.setAttribute('role', 'progressbar');
     for (let i = 0; i < 5; ++i) {
       const bar = document.createElement('div');
       bar.className = 'activity-bar';
@@ -23,5 +25,6 @@ registerViewClass('ActivityIndicator', {
     parts.box.classList.toggle('animating', !!props.animating);
     parts.box.hidden = !props.animating && props.hidesWhenStopped !== false;
     parts.box.style.setProperty('--tint', props.tint ? colorCss(props.tint) : '#fff');
+    setAria(parts.box, 'aria-label', labelOf(view) ?? 'Working');
   },
 });

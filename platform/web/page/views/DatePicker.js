@@ -1,6 +1,7 @@
 // A date picker: the browser's own time, date or date-and-time input, which handles its touches
 // itself and reports what the user picked.
 
+import { labelOf, setAria } from '../accessibility.js';
 import { colorCss } from '../resources.js';
 import { part, registerViewClass } from './registry.js';
 
@@ -51,6 +52,8 @@ registerViewClass('DatePicker', {
     if (parts.input.type !== type) parts.input.type = type;
     parts.input.step = String((props.minuteInterval ?? 1) * 60);
     parts.input.style.color = props.textColor ? colorCss(props.textColor) : '';
+    setAria(parts.input, 'aria-label', labelOf(view));
+    parts.input.disabled = props.enabled === false;
     if (document.activeElement === parts.input) return; // do not fight the user's typing
     const date = props.date == null ? new Date() : new Date(props.date * 1000);
     const day = `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;

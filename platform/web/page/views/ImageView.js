@@ -1,5 +1,6 @@
-// An image from the resources, fitted by its content mode.
+// An image from the resources, fitted by its content mode; read by its label, else decorative.
 
+import { labelOf, setAria } from '../accessibility.js';
 import { resourceUrl } from '../resources.js';
 import { part, registerViewClass } from './registry.js';
 
@@ -17,5 +18,8 @@ registerViewClass('ImageView', {
     parts.image.hidden = !url;
     if (url && parts.image.getAttribute('src') !== url) parts.image.src = url;
     parts.image.style.objectFit = FIT[props.contentMode] ?? 'fill';
+    const label = labelOf(view);
+    setAria(view.el, 'role', label ? 'img' : null);
+    setAria(view.el, 'aria-label', label);
   },
 });

@@ -1,6 +1,7 @@
 // A video from the resources, looping by its `loops` property. When the browser refuses
 // autoplay with sound, it plays muted until the user's first gesture.
 
+import { labelOf, setAria } from '../accessibility.js';
 import { resourceUrl } from '../resources.js';
 import { part, registerViewClass } from './registry.js';
 
@@ -37,6 +38,7 @@ registerViewClass('VideoView', {
     const url = resourceUrl(props.file);
     if (url && parts.video.getAttribute('src') !== url) parts.video.src = url;
     parts.video.style.objectFit = FIT[props.gravity] ?? 'contain';
+    setAria(parts.video, 'aria-label', labelOf(view));
     if (props.playing && url) play(view);
     else parts.video.pause();
   },

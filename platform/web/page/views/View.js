@@ -1,5 +1,14 @@
-// A plain view: nothing of its own beyond the properties every class has.
+// A plain view: nothing of its own beyond the properties every class has. With a label it is a
+// named group (a pop-over's panel) for assistive technology.
 
-import { Plain, registerViewClass } from './registry.js';
+import { labelOf, setAria } from '../accessibility.js';
+import { registerViewClass } from './registry.js';
 
-registerViewClass('View', Plain);
+registerViewClass('View', {
+  create() {},
+  update(view) {
+    const label = labelOf(view);
+    setAria(view.el, 'role', label ? 'group' : null);
+    setAria(view.el, 'aria-label', label);
+  },
+});

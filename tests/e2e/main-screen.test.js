@@ -1,0 +1,411 @@
+// The main screen in a real browser against the real app (`nimbrel run`): a new user's first
+// steps by pointer and by keyboard alone, what assistive technology reads, reduced motion, and
+// that the sound follows the screen (the app's audio written to a WAV file and read back).
+
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
+
+const artefacts = path.join(resultsDir, 'screens');
+fs.mkdirSync(artefacts, { recursive: true });
+
+const KINDS = [
+  { label: 'Summer', caption: 'Summer Storm', page: 'summer.html' },
+  { label: 'Spring', caption: 'Spring Storm', page: 'spring.html' },
+  { label: 'Heavy', caption: 'Heavy Storm', page: 'thunder.html' },
+  { label: 'Rolling', caption: 'Rolling Storm', page: 'random.html' },
+  { label: 'Custom', caption: 'Custom Storm', page: 'random.html' },
+];
+
+let browser;
+before(async () => { browser = await startBrowser(); });
+after(async () => { await browser?.close(); });
+
+// The app for a new user (a fresh data directory) with its sound going nowhere or to a file.
+async function withApp(run, { audioOut = 'null' } = {}) {
+  const app = await startApp({ layout: null, extra: ['--audio-out', audioOut] });
+  try {
+    return await run(app);
+  } finally {
+    await app.stop();
+  }
+}
+
+// Opens the page, watching the play button's `enabled` changes at the app times of their commits.
+async function openMain(app) {
+  const enabledChanges = [];
+  const page = await openPage(browser.context, app.address, (opening) => {
+    opening.on('websocket', (socket) => socket.on('framereceived', ({ payload }) => {
+      if (typeof payload !== 'string') return;
+      const message = JSON.parse(payload);
+      if (message.type !== 'commit') return;
+      for (const change of message.changed) {
+        if ('enabled' in change.props) enabledChanges.push({ id: change.id, enabled: change.props.enabled, time: message.time });
+      }
+    }));
+  });
+  await view(page, 'currentStormLabel').waitFor();
+  return { page, enabledChanges };
+}
+
+const caption = (page) => view(page, 'currentStormLabel').textContent();
+const tint = (page) => view(page, 'effectinView').evaluate((element) => element.style.backgroundColor);
+const segment = (page, name, label) => view(page, name).getByRole('radio', { name: label, exact: true });
+const isShown = (locator) => locator.evaluate((element) => !element.closest('.hidden'));
+const appTime = (page) => page.evaluate(() => window.nimbrel.clock.now());
+// Waits until the app's clock has passed `time` (the page's copy of it).
+const untilAppTime = (page, time) => page.waitForFunction((t) => window.nimbrel.clock.now() >= t, time, { polling: 100, timeout: 60000 });
+
+// The weather icon page that the frame has finished loading.
+async function loadedWeatherPage(page, file) {
+  await page.waitForFunction((wanted) => {
+    const frame = document.querySelector('[data-name="weatherIconWebView"] iframe');
+    return frame?.getAttribute('src')?.endsWith(wanted) && frame.contentDocument?.readyState === 'complete'
+      && frame.contentDocument.location.pathname.endsWith(wanted);
+  }, file);
+}
+
+// Stop: the lock overlay shows with its bars moving, holds the play button for three seconds,
+// then lets it go; pressing play again plays. `press` presses the play button.
+async function stopAndPlayAgain(page, enabledChanges, press) {
+  const playButton = view(page, 'playButton');
+  const playId = Number(await playButton.getAttribute('data-id'));
+  assert.equal(await playButton.getAttribute('aria-label'), 'Stop', 'a storm plays: the button stops it');
+  await press();
+  await view(page, 'soundchangeView').locator('.activity.animating').waitFor();
+  await page.waitForFunction(() => {
+    // Moving bars: the middle bar's drawn height changes from frame to frame.
+    const bar = document.querySelector('[data-name="soundchangeView"] .activity-bar:nth-child(3)');
+    window.barHeights ??= new Set();
+    window.barHeights.add(Math.round(bar.getBoundingClientRect().height * 10));
+    return window.barHeights.size >= 3;
+  }, null, { polling: 'raf' });
+  assert.equal(await playButton.getAttribute('aria-disabled'), 'true', 'locked while the sound changes');
+  await page.waitForFunction(() => !document.querySelector('[data-name="playButton"]').classList.contains('disabled'), null, { timeout: 15000 });
+  const locked = enabledChanges.filter((change) => change.id === playId);
+  const off = locked.findLast((change) => !change.enabled);
+  const on = locked.findLast((change) => change.enabled);
+  assert.ok(off && on && on.time - off.time >= 2.99, `locked for ${on?.time - off?.time} s of app time`);
+  await view(page, 'soundchangeView').waitFor({ state: 'hidden' });
+  assert.equal(await playButton.getAttribute('aria-label'), 'Play');
+  await press();
+  await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Stop');
+}
+
+describe('main screen', () => {
+  test('a new user picks storms, stops and plays, and applies a custom storm by pointer', async () => {
+    await withApp(async (app) => {
+      const { page, enabledChanges } = await openMain(app);
+      assert.equal(await caption(page), 'Summer Storm');
+      assert.equal(await segment(page, 'stormSlider', 'Summer').getAttribute('aria-checked'), 'true');
+      await loadedWeatherPage(page, 'summer.html');
+      await view(page, 'startHelpText').waitFor();
+      assert.equal(await view(page, 'startHelpText').textContent(), 'Pick a storm, press play');
+      // At rest: the hint has grown in.
+      await page.waitForFunction(() => document.querySelector('[data-name="startHelpText"]').style.transform === '');
+      await page.screenshot({ path: path.join(artefacts, 'main-at-rest.png') });
+
+      const summerTint = await tint(page);
+      await segment(page, 'stormSlider', 'Heavy').click();
+      await page.waitForFunction(() => document.querySelector('[data-name="currentStormLabel"]').textContent === 'Heavy Storm');
+      assert.notEqual(await tint(page), summerTint, 'the tint follows the storm');
+      await loadedWeatherPage(page, 'thunder.html');
+
+      await stopAndPlayAgain(page, enabledChanges, () => view(page, 'playButton').click());
+
+      await segment(page, 'stormSlider', 'Custom').click();
+      await view(page, 'customButton').waitFor();
+      await view(page, 'customButton').click();
+      await view(page, 'customPanel').waitFor();
+      assert.equal(await isShown(view(page, 'applyButton')), false, 'nothing to apply yet');
+      await segment(page, 'stormDistanceSlider', 'Drizzle').click();
+      await view(page, 'applyButton').waitFor();
+      assert.equal(await segment(page, 'stormDistanceSlider', 'Drizzle').getAttribute('aria-checked'), 'true');
+      await page.waitForFunction(() => document.querySelector('[data-name="applyButton"]').style.transform === '');
+      await view(page, 'applyButton').click();
+      await view(page, 'applyButton').waitFor({ state: 'hidden' });
+      await view(page, 'customPanelClose').click();
+      await view(page, 'customPanel').waitFor({ state: 'hidden' });
+      assert.equal(await caption(page), 'Custom Storm');
+      await page.close();
+    });
+  });
+
+  test('the same path by keyboard alone, with focus following the pop-over', async () => {
+    await withApp(async (app) => {
+      const { page, enabledChanges } = await openMain(app);
+      const focusedName = () => page.evaluate(() => document.activeElement.closest('[data-name]')?.dataset.name ?? null);
+      // Tab until focus rests on the named control; each Tab must land on a control of the screen.
+      const tabTo = async (name, key = 'Tab') => {
+        for (let presses = 0; presses < 30; ++presses) {
+          if (await focusedName() === name) return;
+          await page.keyboard.press(key);
+        }
+        assert.fail(`${key} never reached ${name}`);
+      };
+
+      await tabTo('stormSlider');
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Summer', 'the selected segment is the tab stop');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      await page.waitForFunction(() => document.querySelector('[data-name="currentStormLabel"]').textContent === 'Heavy Storm');
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Heavy', 'focus moves with the choice');
+
+      await tabTo('playButton');
+      await stopAndPlayAgain(page, enabledChanges, () => page.keyboard.press('Enter'));
+      await page.keyboard.press(' ');
+      await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Play');
+      await view(page, 'soundchangeView').waitFor({ state: 'hidden', timeout: 15000 });
+      await page.waitForFunction(() => !document.querySelector('[data-name="playButton"]').classList.contains('disabled'), null, { timeout: 15000 });
+
+      await tabTo('stormSlider', 'Shift+Tab');
+      await page.keyboard.press('End');
+      await page.waitForFunction(() => document.querySelector('[data-name="currentStormLabel"]').textContent === 'Custom Storm');
+      await tabTo('customButton');
+      await page.keyboard.press('Enter');
+      await view(page, 'customPanel').waitFor();
+      await page.waitForFunction(() => document.activeElement.closest('[data-name="stormDistanceSlider"]') !== null);
+      assert.equal(await view(page, 'playButton').evaluate((element) => element.closest('[inert]') !== null), true,
+        'controls behind the pop-over are out of reach, as for a touch');
+
+      await page.keyboard.press('ArrowRight');
+      await view(page, 'applyButton').waitFor();
+      assert.equal(await focusedName(), 'stormDistanceSlider', 'the apply control appearing does not take focus');
+      await tabTo('applyButton');
+      await page.keyboard.press('Enter');
+      await view(page, 'applyButton').waitFor({ state: 'hidden' });
+      assert.equal(await focusedName(), 'presetMoodslider', 'focus goes back to the control before the apply control');
+
+      await page.keyboard.press('Escape');
+      await view(page, 'customPanel').waitFor({ state: 'hidden' });
+      assert.equal(await focusedName(), 'customButton', 'closing the pop-over returns focus to what opened it');
+      assert.equal(await view(page, 'playButton').evaluate((element) => element.closest('[inert]') !== null), false);
+      await page.close();
+    });
+  });
+
+  test('every control has a role and a label, and a screenshot is kept for each storm kind', async () => {
+    await withApp(async (app) => {
+      const { page } = await openMain(app);
+      // Hidden ones too (pop-overs, menu items): each control as the layout gives it. Inert ones
+      // (out of reach of touches, such as a control of no size) are left out of the focus order.
+      const problems = await page.evaluate(() => {
+        const found = [];
+        for (const element of document.querySelectorAll('#screen .view')) {
+          if (element.closest('[inert]')) continue;
+          const name = element.dataset.name ?? element.dataset.class;
+          const label = (target) => target.getAttribute('aria-label') || target.textContent.trim();
+          switch (element.dataset.class) {
+            case 'Button':
+              if (element.getAttribute('role') !== 'button' || element.tabIndex !== 0 || !label(element)) found.push(name);
+              break;
+            case 'SegmentedControl':
+              if (element.getAttribute('role') !== 'radiogroup' || !element.getAttribute('aria-label')) found.push(name);
+              for (const radio of element.querySelectorAll('.segment')) {
+                if (radio.getAttribute('role') !== 'radio' || !label(radio) || !radio.hasAttribute('aria-checked')) found.push(`${name} segment`);
+              }
+              if (element.querySelectorAll('.segment[tabindex="0"]').length !== 1) found.push(`${name}: one tab stop`);
+              break;
+            case 'Slider': case 'VolumeView':
+              if (element.getAttribute('role') !== 'slider' || element.tabIndex !== 0 || !element.getAttribute('aria-label')
+                || !/%$/.test(element.getAttribute('aria-valuetext') ?? '')) found.push(name);
+              break;
+            case 'DatePicker':
+              if (!element.querySelector('input')?.getAttribute('aria-label')) found.push(name);
+              break;
+            default:
+              break;
+          }
+        }
+        return found;
+      });
+      assert.deepEqual(problems, []);
+
+      // The controls by what assistive technology reads.
+      assert.equal(await page.getByRole('radiogroup', { name: 'Storm' }).count(), 1);
+      assert.equal(await page.getByRole('button', { name: 'Menu' }).count(), 1);
+      assert.equal(await page.getByRole('button', { name: 'Play' }).count(), 1);
+
+      for (const { label, caption: text, page: file } of KINDS) {
+        await segment(page, 'stormSlider', label).click();
+        await page.waitForFunction((wanted) => document.querySelector('[data-name="currentStormLabel"]').textContent === wanted, text);
+        await loadedWeatherPage(page, file);
+        await page.screenshot({ path: path.join(artefacts, `main-${label.toLowerCase()}.png`) });
+      }
+      await page.close();
+    });
+  });
+
+  test('under reduced motion a pop-over fades in and out at its full size', async () => {
+    await withApp(async (app) => {
+      const { page } = await openMain(app);
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      await segment(page, 'stormSlider', 'Custom').click();
+      await view(page, 'customButton').waitFor();
+      // Every frame while the panel is shown: its drawn scale and opacity.
+      await page.evaluate(() => {
+        window.panelFrames = [];
+        const step = () => {
+          const panel = document.querySelector('[data-name="customPanel"]');
+          if (!panel.closest('.hidden')) window.panelFrames.push([panel.style.transform, Number(panel.style.opacity)]);
+          requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      });
+      await view(page, 'customButton').click();
+      await page.waitForFunction(() => window.panelFrames.at(-1)?.[1] === 1);
+      await view(page, 'customPanelClose').click();
+      await view(page, 'customPanel').waitFor({ state: 'hidden' });
+      const frames = await page.evaluate(() => window.panelFrames);
+      assert.ok(frames.length > 2, 'the panel was drawn');
+      assert.deepEqual(frames.filter(([transform]) => transform !== ''), [], 'never drawn scaled');
+      assert.ok(frames.some(([, opacity]) => opacity > 0 && opacity < 1), 'it fades');
+      await page.close();
+    });
+  });
+
+  // Figures for the record (frame times depend on the machine: nothing asserted): the page's frames
+  // while the custom pop-over springs in and shrinks away, with the particles falling behind it.
+  test('pop-over frames on the main screen are measured', async () => {
+    await withApp(async (app) => {
+      const { page } = await openMain(app);
+      await segment(page, 'stormSlider', 'Custom').click();
+      await view(page, 'customButton').waitFor();
+      const intervals = [];
+      const work = [];
+      for (let round = 0; round < 6; ++round) {
+        await page.evaluate(() => { window.nimbrel.screen.frameIntervals.length = 0; window.nimbrel.screen.frameWork.length = 0; });
+        await view(page, 'customButton').click();
+        await page.waitForFunction(() => document.querySelector('[data-name="customPanel"]').style.transform === ''
+          && !document.querySelector('[data-name="customPanel"]').closest('.hidden'));
+        await view(page, 'customPanelClose').click();
+        await view(page, 'customPanel').waitFor({ state: 'hidden' });
+        const frames = await page.evaluate(() => ({ intervals: [...window.nimbrel.screen.frameIntervals], work: [...window.nimbrel.screen.frameWork] }));
+        intervals.push(...frames.intervals);
+        work.push(...frames.work);
+      }
+      const p95 = (list) => [...list].sort((a, b) => a - b)[Math.min(list.length - 1, Math.floor(list.length * 0.95))];
+      const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+      const measurement = {
+        frames: intervals.length,
+        frameIntervalP95Ms: Number(p95(intervals).toFixed(2)),
+        frameIntervalMedianMs: Number(median(intervals).toFixed(2)),
+        pageWorkP95Ms: Number(p95(work).toFixed(3)),
+      };
+      fs.writeFileSync(path.join(resultsDir, 'main-screen-measurements.json'), JSON.stringify(measurement, null, 2));
+      console.log('main screen pop-over measurement:', JSON.stringify(measurement));
+      await page.close();
+    });
+  });
+
+  test('the sound follows the screen: rain while a storm plays, digital silence after the fade', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'nimbrel-e2e-sound-'));
+    const file = path.join(folder, 'screen.wav');
+    try {
+      const times = await withApp(async (app) => {
+        const { page } = await openMain(app);
+        await segment(page, 'stormSlider', 'Heavy').click();
+        await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Stop');
+        const picked = await appTime(page);
+        await untilAppTime(page, picked + 5);
+        await view(page, 'playButton').click();
+        await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Play');
+        const stopped = await appTime(page);
+        // Past the three-second fade, then a while of what follows it.
+        await untilAppTime(page, stopped + 6);
+        await page.close();
+        return { picked, stopped };
+      }, { audioOut: file });
+
+      const { sampleRate, channels } = readWav(file);
+      // The file begins when the app's output opens, not at the app clock's zero: the first sound
+      // in it is the pick, and the stop comes as long after it as the app's clock says. The
+      // windows keep half a second clear of both (the storm fades in from the pick).
+      const onset = firstSound(channels, sampleRate);
+      assert.ok(onset !== null, 'the storm is in the file');
+      const stop = onset + (times.stopped - times.picked);
+      const rain = rms(channels, sampleRate, onset + 1.5, stop - 0.5);
+      assert.ok(rain > 0.01, `rain while playing (RMS ${rain})`);
+      const after = peak(channels, sampleRate, stop + 3.5, stop + 5.5);
+      assert.equal(after, 0, 'digital silence once the fade has ended');
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+// A WAV file's samples per channel as numbers in [-1, 1] (16/24/32-bit PCM or 32-bit float).
+function readWav(file) {
+  const bytes = fs.readFileSync(file);
+  assert.equal(bytes.toString('latin1', 0, 4), 'RIFF', 'a RIFF file');
+  assert.equal(bytes.toString('latin1', 8, 12), 'WAVE');
+  let format = null;
+  let data = null;
+  for (let at = 12; at + 8 <= bytes.length;) {
+    const id = bytes.toString('latin1', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    const body = bytes.subarray(at + 8, Math.min(bytes.length, at + 8 + size));
+    if (id === 'fmt ') {
+      let code = body.readUInt16LE(0);
+      if (code === 0xfffe) code = body.readUInt16LE(24); // WAVE_FORMAT_EXTENSIBLE: the sub-format's first word
+      format = { code, channels: body.readUInt16LE(2), sampleRate: body.readUInt32LE(4), bits: body.readUInt16LE(14) };
+    } else if (id === 'data') {
+      data = body;
+    }
+    at += 8 + size + (size % 2);
+  }
+  assert.ok(format && data, 'a fmt and a data chunk');
+  const width = format.bits / 8;
+  const frames = Math.floor(data.length / (width * format.channels));
+  const channels = Array.from({ length: format.channels }, () => new Float32Array(frames));
+  for (let frame = 0; frame < frames; ++frame) {
+    for (let channel = 0; channel < format.channels; ++channel) {
+      const at = (frame * format.channels + channel) * width;
+      let value;
+      if (format.code === 3) value = data.readFloatLE(at);
+      else if (format.bits === 16) value = data.readInt16LE(at) / 32768;
+      else if (format.bits === 24) value = data.readIntLE(at, 3) / 8388608;
+      else value = data.readInt32LE(at) / 2147483648;
+      channels[channel][frame] = value;
+    }
+  }
+  return { sampleRate: format.sampleRate, channels };
+}
+
+// The time of the first sample that is not zero, in seconds, or null.
+function firstSound(channels, sampleRate) {
+  let first = Infinity;
+  for (const samples of channels) {
+    const at = samples.findIndex((value) => value !== 0);
+    if (at >= 0) first = Math.min(first, at);
+  }
+  return Number.isFinite(first) ? first / sampleRate : null;
+}
+
+function range(channels, sampleRate, from, to) {
+  const first = Math.max(0, Math.floor(from * sampleRate));
+  const last = Math.min(channels[0].length, Math.floor(to * sampleRate));
+  assert.ok(last > first, `the file covers ${from.toFixed(2)}-${to.toFixed(2)} s (it holds ${(channels[0].length / sampleRate).toFixed(2)} s)`);
+  return channels.map((samples) => samples.subarray(first, last));
+}
+
+function rms(channels, sampleRate, from, to) {
+  let sum = 0;
+  let count = 0;
+  for (const samples of range(channels, sampleRate, from, to)) {
+    for (const value of samples) sum += value * value;
+    count += samples.length;
+  }
+  return Math.sqrt(sum / count);
+}
+
+function peak(channels, sampleRate, from, to) {
+  let largest = 0;
+  for (const samples of range(channels, sampleRate, from, to)) {
+    for (const value of samples) largest = Math.max(largest, Math.abs(value));
+  }
+  return largest;
+}
