@@ -88,7 +88,10 @@ async function stopAndPlayAgain(page, enabledChanges, press) {
   const locked = enabledChanges.filter((change) => change.id === playId);
   const off = locked.findLast((change) => !change.enabled);
   const on = locked.findLast((change) => change.enabled);
-  assert.ok(off && on && on.time - off.time >= 2.99, `locked for ${on?.time - off?.time} s of app time`);
+  // Commits carry the app time they are sent at, after the press's own work (ending the storm), so
+  // the disabling one can be stamped a few hundredths late on a loaded machine; the lock's exact
+  // three seconds are checked on the manual clock in the C++ tests.
+  assert.ok(off && on && on.time - off.time >= 2.9, `locked for ${on?.time - off?.time} s of app time`);
   await view(page, 'soundchangeView').waitFor({ state: 'hidden' });
   assert.equal(await playButton.getAttribute('aria-label'), 'Play');
   await press();
@@ -329,8 +332,15 @@ describe('main screen', () => {
       const stop = onset + (times.stopped - times.picked);
       const rain = rms(channels, sampleRate, onset + 1.5, stop - 0.5);
       assert.ok(rain > 0.01, `rain while playing (RMS ${rain})`);
-      const after = peak(channels, sampleRate, stop + 3.5, stop + 5.5);
-      assert.equal(after, 0, 'digital silence once the fade has ended');
+      // The fade ends about three seconds after the stop, and digital silence follows to the end of
+      // the file. The page sees the pick and the stop a little after the app made them, so the
+      // stop's place in the file is known to a few tenths of a second: the bounds leave room for
+      // that; the fade's exact length is checked on the manual clock in the C++ tests.
+      const last = lastSound(channels, sampleRate);
+      const length = channels[0].length / sampleRate;
+      assert.ok(last > stop + 1, `the fade goes on after the stop (last sound ${last.toFixed(2)} s, stop ${stop.toFixed(2)} s)`);
+      assert.ok(last < stop + 4, `the fade has ended within about three seconds (last sound ${last.toFixed(2)} s, stop ${stop.toFixed(2)} s)`);
+      assert.ok(length - last > 1.5, `digital silence follows to the end (${(length - last).toFixed(2)} s of it)`);
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
     }
@@ -385,6 +395,20 @@ function firstSound(channels, sampleRate) {
   return Number.isFinite(first) ? first / sampleRate : null;
 }
 
+// The time just after the last non-zero sample of any channel.
+function lastSound(channels, sampleRate) {
+  let last = 0;
+  for (const samples of channels) {
+    for (let i = samples.length - 1; i >= 0; --i) {
+      if (samples[i] !== 0) {
+        last = Math.max(last, i + 1);
+        break;
+      }
+    }
+  }
+  return last / sampleRate;
+}
+
 function range(channels, sampleRate, from, to) {
   const first = Math.max(0, Math.floor(from * sampleRate));
   const last = Math.min(channels[0].length, Math.floor(to * sampleRate));
@@ -400,12 +424,4 @@ function rms(channels, sampleRate, from, to) {
     count += samples.length;
   }
   return Math.sqrt(sum / count);
-}
-
-function peak(channels, sampleRate, from, to) {
-  let largest = 0;
-  for (const samples of range(channels, sampleRate, from, to)) {
-    for (const value of samples) largest = Math.max(largest, Math.abs(value));
-  }
-  return largest;
 }
