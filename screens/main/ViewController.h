@@ -10,6 +10,7 @@
 #include "platform/store/SettingsStore.h"
 #include "settings/CustomStormSelectors.h"
 #include "settings/SettingsKeys.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 
 namespace nimbrel::ui {
@@ -135,12 +136,15 @@ private:
     static int itemNumber(ui::SegmentedControl const& selector);
     void customSettingChanged(ui::SegmentedControl& selector, settings::CustomSelector which);
     void showCustomControls(bool custom);
+    // The falling-particle effect of the device family the pages report (a phone until one does).
+    void installEffect();
 
     std::shared_ptr<ui::ActivityIndicator> m_activityIndicatorView;
     std::unique_ptr<platform::SettingsStore::Observation> m_timerObservation;
     std::unique_ptr<platform::SettingsStore::Observation> m_stormKindObservation;
     std::unique_ptr<ObserverList<ThunderScheduler::Clap const&>::Registration> m_clapObservation;
     std::unique_ptr<StormEngine::PlaybackObservers::Registration> m_playbackObservation;
+    std::unique_ptr<ui::Application::IdiomObservation> m_idiomObservation;
 };
 
 }
