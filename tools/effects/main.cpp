@@ -2,7 +2,7 @@
 // boxes.ped" (phones) and "falling boxes ipad.ped" (tablets), with their particle image drawn
 // here, into DIR; and the images themselves as PNG files under DIR/images, to look at.
 //
-// The effect: pale streaks of rain falling behind the screen, fading in as they fall and leaving
+// The effect: pale streaks of rain falling behind the screen, brightening as they fall and leaving
 // at the bottom edge before they die. The view is flipped (the effect's y axis points up), so
 // "falling" is the direction -pi/2 and a negative y acceleration. Both files cover the main
 // screen's 375 x 667-point container; the tablet's file draws the same streaks from an image of
@@ -77,9 +77,10 @@ ordered_json effect(Variant const& variant, std::string const& png)
         { "emitterType", 0 }, // rectangle: born anywhere in the area, so the screen fills at once
         { "texture", base64(png) },
         { "color", "#C4D8FF" },
-        { "alpha", 0.05 },
-        { "alphaRange", 0.04 },
-        { "alphaSpeed", 0.2 },
+        // Born faint, brightening a little as they fall: no streak pops in or glares.
+        { "alpha", 0.16 },
+        { "alphaRange", 0.08 },
+        { "alphaSpeed", 0.1 },
         { "redRange", 0.06 },
         { "greenRange", 0.04 },
         { "blueRange", 0 },
@@ -131,8 +132,8 @@ int main(int argc, char** argv)
     fs::create_directories(dir / "images", error);
 
     Variant const variants[] = {
-        { "falling boxes.ped", "falling-streak.png", 1, 55, 0.6, 0.25 },
-        { "falling boxes ipad.ped", "falling-streak@2x.png", 2, 70, 0.3, 0.12 },
+        { "falling boxes.ped", "falling-streak.png", 1, 70, 0.6, 0.25 },
+        { "falling boxes ipad.ped", "falling-streak@2x.png", 2, 90, 0.3, 0.12 },
     };
     for (auto const& variant : variants) {
         auto const png = encodePng(streakTexture(variant.pixelsPerPoint));
