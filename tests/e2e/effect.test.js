@@ -121,6 +121,28 @@ describe('falling-particle effect', () => {
       assert.ok(moving.thirds.every((count) => count > 30), `from top to bottom: ${JSON.stringify(moving.thirds)}`);
       assert.equal(moving.outside, 0);
 
+      // The streaks fall on screen, faster and faster: the file's negative y acceleration in the
+      // flipped view. One particle followed, its place mapped to the window through the transform
+      // the browser applies.
+      const onScreen = () => page.evaluate((name) => {
+        const effect = [...window.nimbrel.screen.views.values()].find((v) => v.props.name === name);
+        window.followed ??= effect.renderer.particles.at(-1);
+        const box = effect.el.querySelector('canvas').getBoundingClientRect();
+        const height = effect.props.frame[3];
+        const flip = new DOMMatrix(getComputedStyle(effect.el).transform).d < 0 ? -1 : 1;
+        const pixels = box.height / height;
+        const { y, vy } = window.followed;
+        return { y: box.top + (flip < 0 ? height - y : y) * pixels, speed: flip * vy * pixels };
+      }, PHONE_FILE);
+      const samples = [];
+      for (let i = 0; i < 3; ++i) {
+        samples.push(await onScreen());
+        await appSecondsLater(page, 0.3);
+      }
+      const [a, b, c] = samples;
+      assert.ok(a.speed > 0 && b.y > a.y && c.y > b.y && b.speed > a.speed && c.speed > b.speed,
+        `falls faster and faster: ${JSON.stringify(samples)}`);
+
       // Without the effect's drawing, nothing outside the animated views changes.
       await page.evaluate((name) => {
         document.querySelector(`[data-name="${name}"] canvas`).style.visibility = 'hidden';
