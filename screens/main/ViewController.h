@@ -41,6 +41,10 @@ class AppDelegate;
 //   PlayControl.cpp         play/stop and the three-second lock
 //   WeatherIcon.cpp         weather icon, caption, tint; the lightning flash
 //   PopoverAnimations.cpp   the pop-in and shrink-away of everything that comes and goes
+//   SleepTimerPanel.cpp     the sleep-timer panel: picked time, set, the stop time shown
+//   VolumePanel.cpp         the rain volume panel, mixer levels, the hand-off to the mixer
+//   Menus.cpp               the main menu, the pop-up menu's pages and share, help topics
+//   SegueDestinations.cpp   the screens the main screen's segues present
 //
 // The storm kind, the custom settings and the sleep-timer flag live in the settings store and in
 // the controls; the screen keeps no other copy. It reaches the engine through the application's
@@ -78,6 +82,31 @@ public:
     void changeWeatherIcon(int stormKind);
     void recordButtonEvent(int number, std::string const& title);
     void flashThunderLevel();
+
+    // --- Sleep-timer panel ---
+    void timerChanged();
+    void setTimer(ui::View& sender);
+    void toggleTimerMenu();
+    // The panel's line saying when the storm stops (or that no timer is set).
+    void showTimerStopTime();
+
+    // --- Volume panel and mixer levels ---
+    void toggleVolumeMenu();
+    void rainVolumeSliderAction(ui::View& sender);
+    void saveALLvolumes();
+    void prepareForSegue(ui::Segue& segue, ui::View* sender) override;
+
+    // --- Menus and help ---
+    // The menu button's action ("menuButton:"; the outlet holds the plain name).
+    void menuButtonAction(ui::View& sender);
+    void hideMenu();
+    void menuButtonActions(ui::View& sender);
+    void popupMenuAction(ui::View& sender);
+    void toggleAboutMenu();
+    void toggleHelpViewMenu();
+    void toggleWaterDropViewMenu();
+    void showHelpView(ui::View& sender);
+    void closeHelpView(ui::View& sender);
 
     // --- Pop-over animations ---
     void popImage(std::shared_ptr<ui::View> view, bool dontHide, double closeDelay, double animationDelay);
@@ -126,6 +155,10 @@ public:
     std::shared_ptr<ui::Button> playButton;
     std::shared_ptr<ui::Button> isDesktopButton;
     std::shared_ptr<ui::View> volumeDropViewPopover;
+    // The sleep-timer panel's stop time, and the about panel's tickets entry (disabled while no
+    // access value is configured).
+    std::shared_ptr<ui::Label> timerStopTimeLabel;
+    std::shared_ptr<ui::Button> ticketsButton;
     // The custom storm's panel, which customButton opens and closes.
     std::shared_ptr<ui::View> customPanelView;
     std::shared_ptr<ui::View> customPanel;
@@ -138,8 +171,20 @@ private:
     void showCustomControls(bool custom);
     // The falling-particle effect of the device family the pages report (a phone until one does).
     void installEffect();
+    // The picker's instant as a span from now, a day added to a time already past; stores it and
+    // the flag when at least a second ahead.
+    void recordPickedDuration();
+    void openPage(std::string const& address);
+    void shareApplication();
+    // Stores the mixer levels for players that have none yet (every set level stays).
+    void storeMissingMixerLevels();
+    static void registerSegueDestinations();
 
     std::shared_ptr<ui::ActivityIndicator> m_activityIndicatorView;
+    // The timer picker shows a time the user chose (or the armed timer's), not the present one.
+    bool m_timerPicked { false };
+    // The menu's cancel clears the timer flag with the storm still playing: the play button stays.
+    bool m_cancellingTimer { false };
     std::unique_ptr<platform::SettingsStore::Observation> m_timerObservation;
     std::unique_ptr<platform::SettingsStore::Observation> m_stormKindObservation;
     std::unique_ptr<ObserverList<ThunderScheduler::Clap const&>::Registration> m_clapObservation;

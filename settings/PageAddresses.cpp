@@ -1,0 +1,40 @@
+#include "settings/PageAddresses.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nimbrel::settings {
+
+std::string pageAddress(platform::SettingsStore const& store, Key<std::string> key, std::string_view fallback)
+{
+    auto stored = read(store, key);
+    return stored.empty() ? std::string(fallback) : stored;
+}
+
+std::optional<std::string> ticketsPageAddress(platform::SettingsStore const& store)
+{
+    auto const value = read(store, keys::ticketsAccessValue);
+    bool const fourDigits = value.size() == 4
+        && std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (!fourDigits)
+        return std::nullopt;
+    auto host = pageAddress(store, keys::ticketsHost, defaults::ticketsHost);
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
+    return host + "/tickets/?key=" + value + "&version=1.00&app=Nimbrel";
+}
+
+bool isOpenableAddress(std::string_view address)
+{
+    auto const colon = address.find("://");
+    if (colon == std::string_view::npos || colon + 3 >= address.size())
+        return false;
+    std::string scheme(address.substr(0, colon));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme != "http" && scheme != "https")
+        return false;
+    // No control characters or spaces: such text is not one address.
+    return std::none_of(address.begin(), address.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+}
+
+}
