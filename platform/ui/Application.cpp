@@ -115,6 +115,18 @@ void Application::setIdiom(Idiom idiom)
         return;
     m_idiom = idiom;
     noteChange();
+    // A copy: an observer may end its own or another's observation while being told.
+    auto const observers = *m_idiomObservers;
+    for (auto const& [key, observer] : observers)
+        if (m_idiomObservers->contains(key))
+            observer();
+}
+
+std::unique_ptr<Application::IdiomObservation> Application::observeIdiom(std::function<void()> observer)
+{
+    auto const key = m_nextIdiomObserver++;
+    m_idiomObservers->emplace(key, std::move(observer));
+    return std::make_unique<IdiomObservation>(m_idiomObservers, key);
 }
 
 void Application::setNotice(std::optional<std::string> notice)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -95,6 +96,10 @@ public:
     // Phone or tablet, from the window size the pages report; none before the first report.
     std::optional<Idiom> idiom() const { return m_idiom; }
     void setIdiom(Idiom idiom);
+    // Screens that differ by idiom follow it: the observer runs after each change of the idiom
+    // while the returned registration lives (either side may go first).
+    class IdiomObservation;
+    [[nodiscard]] std::unique_ptr<IdiomObservation> observeIdiom(std::function<void()> observer);
 
     // A notice every page shows (for instance that there is no audio output); nullopt hides it.
     std::optional<std::string> const& notice() const { return m_notice; }
@@ -120,11 +125,34 @@ private:
     std::shared_ptr<ViewController> m_rootViewController;
     std::map<std::string, ControllerFactory, std::less<>> m_controllers;
     std::optional<Idiom> m_idiom;
+    using IdiomObservers = std::map<std::uint64_t, std::function<void()>>;
+    std::shared_ptr<IdiomObservers> m_idiomObservers { std::make_shared<IdiomObservers>() };
+    std::uint64_t m_nextIdiomObserver { 0 };
     std::optional<std::string> m_notice;
     double m_outputVolume { 1 };
     std::function<void(double)> m_outputVolumeHandler;
     std::size_t m_connectedPages { 0 };
     std::vector<PageAction> m_pageActions;
+};
+
+class Application::IdiomObservation {
+public:
+    IdiomObservation(std::weak_ptr<IdiomObservers> observers, std::uint64_t key)
+        : m_observers(std::move(observers))
+        , m_key(key)
+    {
+    }
+    ~IdiomObservation()
+    {
+        if (auto observers = m_observers.lock())
+            observers->erase(m_key);
+    }
+    IdiomObservation(IdiomObservation const&) = delete;
+    IdiomObservation& operator=(IdiomObservation const&) = delete;
+
+private:
+    std::weak_ptr<IdiomObservers> m_observers;
+    std::uint64_t m_key;
 };
 
 }

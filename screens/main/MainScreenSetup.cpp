@@ -1,6 +1,7 @@
 // The main screen's set-up and state restore, the timer-active icon and its flag observer.
 
 #include "app/AppDelegate.h"
+#include "effects/ParticleEffectView.h"
 #include "platform/log/Log.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Application.h"
@@ -133,6 +134,19 @@ void ViewController::bind(LayoutBindings& bindings)
     registerSegueDestinations();
 }
 
+void ViewController::installEffect()
+{
+    bool const tablet = Application::shared().idiom() == Idiom::Tablet;
+    std::string_view const effectFile = tablet ? "falling boxes ipad.ped" : "falling boxes.ped";
+    if (effectView && effectView->name() == effectFile)
+        return;
+    if (effectView)
+        effectView->removeFromSuperview();
+    // Above the container's first subview (its backdrop), below everything else.
+    effectView = effects::loadParticleEffectView(effectFile);
+    effectinView->insertSubview(effectView, std::min<std::size_t>(1, effectinView->subviews().size()));
+}
+
 void ViewController::viewDidLoad()
 {
     auto& store = engine().store();
@@ -147,13 +161,10 @@ void ViewController::viewDidLoad()
     thunderIntensitySlider->setItemLabels({ "Rarely", "Some", "Heavy", "Random" });
     presetMoodslider->setItemLabels({ "None", "Sleep", "Relax", "Study" });
 
-    // 4. The falling-particle effect, above the container's first subview (its backdrop).
-    bool const tablet = Application::shared().idiom() == Idiom::Tablet;
-    auto const effectFile = tablet ? "falling boxes ipad.ped" : "falling boxes.ped";
-    auto const bounds = effectinView->modelFrame();
-    effectView = std::make_shared<ParticleView>(Rect { 0, 0, bounds.width, bounds.height });
-    effectView->setName(effectFile);
-    effectinView->insertSubview(effectView, std::min<std::size_t>(1, effectinView->subviews().size()));
+    // 4. The falling-particle effect. The device family is known once a page reports its window,
+    // which may come after the set-up, so the effect follows it.
+    installEffect();
+    m_idiomObservation = Application::shared().observeIdiom([this] { installEffect(); });
 
     // 5. Fonts.
     for (auto* selector : { &stormDurationSlider, &stormDistanceSlider, &thunderIntensitySlider, &presetMoodslider })

@@ -10,6 +10,7 @@
 #include "platform/store/SettingsStore.h"
 #include "settings/CustomStormSelectors.h"
 #include "settings/SettingsKeys.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 
 namespace nimbrel::ui {
@@ -168,6 +169,8 @@ private:
     static int itemNumber(ui::SegmentedControl const& selector);
     void customSettingChanged(ui::SegmentedControl& selector, settings::CustomSelector which);
     void showCustomControls(bool custom);
+    // The falling-particle effect of the device family the pages report (a phone until one does).
+    void installEffect();
     // The picker's instant as a span from now, a day added to a time already past; stores it and
     // the flag when at least a second ahead.
     void recordPickedDuration();
@@ -186,6 +189,7 @@ private:
     std::unique_ptr<platform::SettingsStore::Observation> m_stormKindObservation;
     std::unique_ptr<ObserverList<ThunderScheduler::Clap const&>::Registration> m_clapObservation;
     std::unique_ptr<StormEngine::PlaybackObservers::Registration> m_playbackObservation;
+    std::unique_ptr<ui::Application::IdiomObservation> m_idiomObservation;
 };
 
 }
