@@ -68,7 +68,14 @@ Status Application::setRootViewController(std::shared_ptr<ViewController> contro
     m_rootViewController->viewWillAppear(false);
     m_window->insertSubview(view, 0);
     m_rootViewController->viewDidAppear(false);
+    screenDidAppear(*m_rootViewController);
     return Done {};
+}
+
+void Application::screenDidAppear(ViewController& controller)
+{
+    if (m_screenAppeared)
+        m_screenAppeared(controller);
 }
 
 void Application::registerController(std::string name, ControllerFactory factory)

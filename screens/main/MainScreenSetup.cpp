@@ -69,6 +69,7 @@ AppDelegate& ViewController::engine() const
 
 void ViewController::bind(LayoutBindings& bindings)
 {
+    registerSecondaryScreens(Application::shared());
     bindings.outlet("rainVolumeSlider", rainVolumeSlider);
     bindings.outlet("lightningView", lightningView);
     bindings.outlet("soundchangeView", soundchangeView);
@@ -113,6 +114,7 @@ void ViewController::bind(LayoutBindings& bindings)
     bindings.action("playButtonAction:", [this](View& sender) { playButtonAction(sender); });
     bindings.action("applyAction:", [this](View& sender) { applyAction(sender); });
     bindings.action("toggleCustomPanel", [this] { togglePopover(customPanelView, customPanel); });
+    bindings.action("isDesktopAction:", [this](View& sender) { isDesktopAction(sender); });
 }
 
 void ViewController::viewDidLoad()
@@ -222,6 +224,9 @@ void ViewController::viewDidLoad()
     // play button too; the screen's own starts and stops set it to the same state.
     m_playbackObservation
         = engine().engine().observePlayback([this](bool playing) { playButton->setSelected(playing); });
+
+    // 20.
+    presentWelcomeOnFirstRun();
 
     // 21. The start hint, once.
     if (!settings::read(store, keys::secondRun)) {

@@ -14,6 +14,7 @@
 
 namespace nimbrel::ui {
 class ActivityIndicator;
+class Application;
 class Button;
 class DatePicker;
 class ImageView;
@@ -40,6 +41,7 @@ class AppDelegate;
 //   PlayControl.cpp         play/stop and the three-second lock
 //   WeatherIcon.cpp         weather icon, caption, tint; the lightning flash
 //   PopoverAnimations.cpp   the pop-in and shrink-away of everything that comes and goes
+//   SecondaryScreens.cpp    the first-run welcome and the desktop showcase it presents
 //
 // The storm kind, the custom settings and the sleep-timer flag live in the settings store and in
 // the controls; the screen keeps no other copy. It reaches the engine through the application's
@@ -84,6 +86,14 @@ public:
     // Opens the pop-over (backdrop at once, panel springs in) or closes it (panel shrinks away,
     // backdrop hidden at once).
     void togglePopover(std::shared_ptr<ui::View> const& backdrop, std::shared_ptr<ui::View> const& panel);
+
+    // --- Secondary screens ---
+    // Makes the screens this one presents known by name (the welcome segue's destination) before
+    // its layout, which names them, is loaded.
+    static void registerSecondaryScreens(ui::Application& application);
+    // Set-up step 20: the welcome screen, on the very first start only.
+    void presentWelcomeOnFirstRun();
+    void isDesktopAction(ui::View& sender);
 
     // Outlets, as the layout names them.
     std::shared_ptr<ui::Slider> rainVolumeSlider;

@@ -96,3 +96,10 @@ export async function openPage(context, address, prepare = () => {}) {
 export function view(page, name) {
   return page.locator(`[data-name="${name}"]`);
 }
+
+// A new user's first start shows the welcome screen over the main screen: closes it as the user
+// would and waits until it has gone.
+export async function closeWelcome(page) {
+  await view(page, 'welcomeCloseButton').click();
+  await view(page, 'welcomeScreen').waitFor({ state: 'detached' });
+}

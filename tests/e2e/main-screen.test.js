@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
+import { closeWelcome, openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
 
 const artefacts = path.join(resultsDir, 'screens');
 fs.mkdirSync(artefacts, { recursive: true });
@@ -47,6 +47,7 @@ async function openMain(app) {
       }
     }));
   });
+  await closeWelcome(page);
   await view(page, 'currentStormLabel').waitFor();
   return { page, enabledChanges };
 }
