@@ -162,9 +162,15 @@ describe('desktop showcase', () => {
       await screenshots(page, 'showcase');
 
       // The app button asks the page to open the configured address, in a new tab without an opener.
-      await view(page, 'macAppButton').click();
-      await page.waitForFunction(() => window.openedAddresses.length > 0);
-      assert.deepEqual(await page.evaluate(() => window.openedAddresses), [[DESKTOP_PAGE, '_blank', 'noopener,noreferrer']]);
+      // By pointer, and by keyboard: it is a button for assistive technology.
+      const appButton = page.getByRole('button', { name: 'Get Nimbrel for desktop' });
+      await appButton.click();
+      await page.waitForFunction(() => window.openedAddresses.length === 1);
+      await appButton.focus();
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.openedAddresses.length === 2);
+      const opening = [DESKTOP_PAGE, '_blank', 'noopener,noreferrer'];
+      assert.deepEqual(await page.evaluate(() => window.openedAddresses), [opening, opening]);
 
       // Closed, it slides away and the main screen is all there is.
       await view(page, 'showcaseCloseButton').click();

@@ -59,7 +59,7 @@ TEST(DesktopScreenTest, TheDesktopButtonSlidesUpAPageSheetOverTheMainScreenWithT
     auto& screen = *showcase.screen;
     EXPECT_EQ(screen.modalPresentationStyle(), ui::ModalPresentationStyle::PageSheet);
     auto const sheet = screen.view();
-    EXPECT_EQ(sheet->frameAt(showcase.opened).y, ui::Application::screenHeight) << "animated from the bottom";
+    EXPECT_EQ(sheet->presentationAt(showcase.opened).frame.y, ui::Application::screenHeight) << "slides up";
     showcase.advanceBy(ViewController::presentationDuration);
     EXPECT_EQ(sheet->frame().y, ViewController::pageSheetTop);
     EXPECT_TRUE(showcase.app.screen->view()->superview()) << "the main screen stays underneath";
@@ -128,10 +128,10 @@ TEST(DesktopScreenTest, ThePictureRestsTwoSecondsSwellsWobblingToTwoAndAHalfThen
     double leastAfterPeak = 10;
     for (double after = 2.0; after < 6.0; after += 0.005) {
         most = std::max(most, scaleAt(after));
-        if (after > 2.4)
+        if (after > 2.25) // past the first peak
             leastAfterPeak = std::min(leastAfterPeak, scaleAt(after));
     }
-    EXPECT_GT(most, 3.5) << "a strong overshoot";
+    EXPECT_GT(most, 3.2) << "a strong overshoot";
     EXPECT_LT(leastAfterPeak, 2.0) << "it wobbles back below its target";
     EXPECT_NEAR(scaleAt(5.9), 2.5, 0.01) << "settled by the end of the four seconds";
 

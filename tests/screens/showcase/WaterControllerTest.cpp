@@ -7,6 +7,7 @@
 #include "platform/ui/GravityBehavior.h"
 #include "platform/ui/UiFixture.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "screens/showcase/ViewCornerRadius.h"
 #include "screens/showcase/WaterController.h"
 
@@ -108,8 +109,9 @@ TEST_F(Water, ADropGoesOnlyOnceItsTopEdgeIsStrictlyBelowTheBottom)
         water.spawnFirst();
         SCOPED_TRACE(time);
         EXPECT_EQ(alive(water, first[0]), firstBatchAlive);
-        if (time == 1.0)
+        if (time == 1.0) {
             EXPECT_DOUBLE_EQ(first[0]->frame().y, 800);
+        }
     }
     // The removed drop left the behaviour too: it no longer moves.
     EXPECT_FALSE(first[0]->motion());
