@@ -87,7 +87,7 @@ export async function startBrowser() {
 export async function openPage(context, address, prepare = () => {}) {
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
-  prepare(page);
+  await prepare(page); // may register scripts that must be in place before the page loads
   await page.goto(address);
   await page.waitForFunction(() => Number(document.body.dataset.snapshots ?? 0) >= 1);
   return page;
