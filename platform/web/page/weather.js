@@ -21,7 +21,9 @@ export class WeatherRenderer {
   }
 
   step(dt, width, height, scale) {
-    resize(this.canvas, width, height, scale);
+    // Soft streaks need no more than a canvas pixel per point: a full-screen canvas at the screen's
+    // own density costs several times the drawing and compositing each frame.
+    resize(this.canvas, width, height, Math.min(scale, 1));
     const context = this.context;
     context.setTransform(1, 0, 0, 1, 0, 0);
     context.clearRect(0, 0, this.canvas.width, this.canvas.height);
