@@ -66,6 +66,8 @@ public:
     bool isStuffPlaying() const { return m_engine.isStuffPlaying(); }
     void startThisTimer() { m_engine.sleepTimer().startThisTimer(); }
     void killTimer() { m_engine.sleepTimer().killTimer(); }
+    // Wall time in seconds since 1970, as the sleep timer measures it.
+    double currentDate() { return m_engine.sleepTimer().currentDate(); }
 
     platform::AudioPlayer rainPlayer1() const { return player(PlayerSlot::rainPlayer1); }
     platform::AudioPlayer rainPlayer2() const { return player(PlayerSlot::rainPlayer2); }

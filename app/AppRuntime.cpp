@@ -93,6 +93,7 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, plat
         .resourcePath = resources,
         .session = &audio.session(),
         .analytics = runtime->m_analytics.get(),
+        .wallClock = options.wallClock,
     });
 
     // The page side: the UI application with the delegate installed, then the root screen.

@@ -58,6 +58,9 @@ public:
         // Settings in memory only, never read or written (tests).
         bool memoryStore { false };
         AppLaunchOptions storm;
+        // Wall time in seconds since 1970 for the sleep timer; empty: the system's (tests give
+        // one on the manual clock).
+        std::function<double()> wallClock {};
     };
     // Makes the screen the window shows first; called once the delegate is installed.
     using RootScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;

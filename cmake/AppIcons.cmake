@@ -21,5 +21,7 @@ endfunction()
 nimbrel_render_icon(app-icon.svg 192 app-icon-192.png)
 nimbrel_render_icon(app-icon.svg 512 app-icon-512.png)
 nimbrel_render_icon(favicon.svg 32 favicon-32.png)
+# What the share entry shares beside its text and link.
+nimbrel_render_icon(shareicon.svg 512 shareicon.png)
 
 add_custom_target(nimbrel_icons ALL DEPENDS ${_icon_outputs})

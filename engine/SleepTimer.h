@@ -35,6 +35,8 @@ public:
     void restore();
 
     std::shared_ptr<platform::Timer> const& stopAudioTimer() const { return m_stopAudioTimer.get(); }
+    // The wall time the due time is measured on (the timer panel's "now").
+    double currentDate() const { return m_wallClock(); }
 
 private:
     void clearStoredTimer();

@@ -27,7 +27,8 @@ class ThunderScheduler {
 public:
     static constexpr int windowTicks = 300;
 
-    // What a clap that starts sounding plays: recording 1-4, volume 0.2-0.5, pan -1..0.96.
+    // What a clap that starts sounding plays: recording 1-4, volume 0.2-0.5 times the thunder
+    // level of the mixer (1 unless set), pan -1..0.96.
     struct Clap {
         int recording;
         float volume;
@@ -65,6 +66,8 @@ public:
     ObserverList<Clap const&>& clapStarted() { return m_clapStarted; }
 
 private:
+    float thunderLevel() const;
+
     platform::RunLoop& m_loop;
     platform::SettingsStore& m_store;
     platform::Random& m_random;

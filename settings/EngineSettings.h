@@ -11,6 +11,10 @@ namespace nimbrel::settings::keys {
 // countdown is armed, removed when it ends or is cancelled; read at launch to re-arm it.
 inline constexpr Key<double> sleepTimerDueAt { "sleepTimerDueAt" };
 
+// How loud thunder claps are, 0 (silent) to 1 (as drawn), set on the mixer screen. Absent means
+// 1; anything outside 0..1 is clamped. Scales every clap's volume.
+inline constexpr Key<float> thunderLevel { "thunderLevel" };
+
 // The analytics client's application key and server address (https). No built-in values:
 // with either empty, nothing is sent anywhere.
 inline constexpr Key<std::string> analyticsAppKey { "analyticsAppKey" };

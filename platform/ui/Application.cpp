@@ -102,7 +102,8 @@ std::shared_ptr<ViewController> Application::makeController(std::string_view nam
 void Application::openURL(std::string const& url)
 {
     if (m_connectedPages == 0) {
-        platform::log("open URL (no page connected): " + url);
+        // Without its query: a configured address may carry an access value.
+        platform::log("open URL (no page connected): " + url.substr(0, url.find('?')));
         return;
     }
     m_pageActions.push_back(PageAction { PageAction::Kind::OpenUrl, url, {}, {} });

@@ -16,6 +16,7 @@
 #include "platform/ui/VolumeView.h"
 #include "platform/ui/WebView.h"
 #include "screens/main/ViewController.h"
+#include "settings/PageAddresses.h"
 #include "settings/SettingsKeys.h"
 
 namespace nimbrel {
@@ -69,7 +70,6 @@ AppDelegate& ViewController::engine() const
 
 void ViewController::bind(LayoutBindings& bindings)
 {
-    registerSecondaryScreens(Application::shared());
     bindings.outlet("rainVolumeSlider", rainVolumeSlider);
     bindings.outlet("lightningView", lightningView);
     bindings.outlet("soundchangeView", soundchangeView);
@@ -110,11 +110,28 @@ void ViewController::bind(LayoutBindings& bindings)
     bindings.outlet("volumeDropViewPopover", volumeDropViewPopover);
     bindings.outlet("customPanelView", customPanelView);
     bindings.outlet("customPanel", customPanel);
+    bindings.outlet("timerStopTimeLabel", timerStopTimeLabel);
+    bindings.outlet("ticketsButton", ticketsButton);
 
     bindings.action("playButtonAction:", [this](View& sender) { playButtonAction(sender); });
     bindings.action("applyAction:", [this](View& sender) { applyAction(sender); });
     bindings.action("toggleCustomPanel", [this] { togglePopover(customPanelView, customPanel); });
     bindings.action("isDesktopAction:", [this](View& sender) { isDesktopAction(sender); });
+
+    bindings.action("setTimer:", [this](View& sender) { setTimer(sender); });
+    bindings.action("toggleTimerMenu", [this] { toggleTimerMenu(); });
+    bindings.action("rainVolumeSliderAction:", [this](View& sender) { rainVolumeSliderAction(sender); });
+    bindings.action("toggleVolumeMenu", [this] { toggleVolumeMenu(); });
+    bindings.action("menuButton:", [this](View& sender) { menuButtonAction(sender); });
+    bindings.action("menuButtonActions:", [this](View& sender) { menuButtonActions(sender); });
+    bindings.action("popupMenuAction:", [this](View& sender) { popupMenuAction(sender); });
+    bindings.action("toggleAboutMenu", [this] { toggleAboutMenu(); });
+    bindings.action("toggleWaterDropViewMenu", [this] { toggleWaterDropViewMenu(); });
+    bindings.action("showHelpView:", [this](View& sender) { showHelpView(sender); });
+    bindings.action("closeHelpView:", [this](View& sender) { closeHelpView(sender); });
+
+    // The screens this one's segues present must be known before its layout loads.
+    registerSegueDestinations();
 }
 
 void ViewController::viewDidLoad()
@@ -153,6 +170,7 @@ void ViewController::viewDidLoad()
 
     // 8.
     checkTimerActiveAndStartIcon();
+    showTimerStopTime();
 
     // 9-10. Custom settings, in the order duration, type, thunder, mood.
     auto const current = settings::read(store, keys::currentStorm);
@@ -184,7 +202,8 @@ void ViewController::viewDidLoad()
     // 12.
     changeWeatherIcon(kind);
 
-    // 13. The remaining handlers (the timer picker's belongs to the timer panel).
+    // 13. The remaining handlers, the timer picker's among them.
+    timerPicker->addAction(ControlEvent::ValueChanged, [this](View&) { timerChanged(); });
     stormDistanceSlider->addAction(ControlEvent::ValueChanged, [this](View&) { stormDistanceChanged(); });
     stormDurationSlider->addAction(ControlEvent::ValueChanged, [this](View&) { stormDurationChanged(); });
     thunderIntensitySlider->addAction(ControlEvent::ValueChanged, [this](View&) { thunderIntensityChanged(); });
@@ -225,6 +244,9 @@ void ViewController::viewDidLoad()
     m_playbackObservation
         = engine().engine().observePlayback([this](bool playing) { playButton->setSelected(playing); });
 
+    // 19. Every mixer level exists before a storm reads it.
+    saveALLvolumes();
+
     // 20.
     presentWelcomeOnFirstRun();
 
@@ -234,6 +256,9 @@ void ViewController::viewDidLoad()
         store.synchronize();
         popImage(startHelpText, false, hintCloseDelay, hintAppearDelay);
     }
+
+    // The support entry stays disabled until an access value is configured.
+    ticketsButton->setEnabled(settings::ticketsPageAddress(store).has_value());
 
     // 22.
     isDesktopButton->setCornerRadius(20);
@@ -258,12 +283,15 @@ void ViewController::observeValueForKeyPath(std::string_view keyPath, platform::
 {
     if (object != &engine().store() || keyPath != keys::timerInOperation)
         return;
+    showTimerStopTime();
     if (settings::read(engine().store(), keys::timerInOperation)) {
         timerActive->setHidden(false);
         return;
     }
     timerActive->setHidden(true);
-    playButton->setSelected(false);
+    // The countdown's end stopped the storm; the menu's cancel did not.
+    if (!m_cancellingTimer)
+        playButton->setSelected(false);
 }
 
 void ViewController::viewWillDisappear(bool animated)

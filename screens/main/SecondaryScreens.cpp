@@ -2,23 +2,14 @@
 // layout's "welcomeScreen" segue) and the desktop showcase from the desktop button.
 
 #include "app/AppDelegate.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/ModalPresentationStyle.h"
 #include "screens/main/ViewController.h"
 #include "screens/showcase/DesktopViewController.h"
-#include "screens/welcome/welcomeViewController.h"
 #include "settings/SettingsKeys.h"
 
 namespace nimbrel {
 
 namespace keys = settings::keys;
-
-void ViewController::registerSecondaryScreens(ui::Application& application)
-{
-    if (!application.hasController("welcomeViewController"))
-        application.registerController(
-            "welcomeViewController", [] { return std::make_shared<welcomeViewController>(); });
-}
 
 void ViewController::presentWelcomeOnFirstRun()
 {

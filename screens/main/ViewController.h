@@ -14,7 +14,6 @@
 
 namespace nimbrel::ui {
 class ActivityIndicator;
-class Application;
 class Button;
 class DatePicker;
 class ImageView;
@@ -41,6 +40,10 @@ class AppDelegate;
 //   PlayControl.cpp         play/stop and the three-second lock
 //   WeatherIcon.cpp         weather icon, caption, tint; the lightning flash
 //   PopoverAnimations.cpp   the pop-in and shrink-away of everything that comes and goes
+//   SleepTimerPanel.cpp     the sleep-timer panel: picked time, set, the stop time shown
+//   VolumePanel.cpp         the rain volume panel, mixer levels, the hand-off to the mixer
+//   Menus.cpp               the main menu, the pop-up menu's pages and share, help topics
+//   SegueDestinations.cpp   the screens the main screen's segues present
 //   SecondaryScreens.cpp    the first-run welcome and the desktop showcase it presents
 //
 // The storm kind, the custom settings and the sleep-timer flag live in the settings store and in
@@ -80,6 +83,31 @@ public:
     void recordButtonEvent(int number, std::string const& title);
     void flashThunderLevel();
 
+    // --- Sleep-timer panel ---
+    void timerChanged();
+    void setTimer(ui::View& sender);
+    void toggleTimerMenu();
+    // The panel's line saying when the storm stops (or that no timer is set).
+    void showTimerStopTime();
+
+    // --- Volume panel and mixer levels ---
+    void toggleVolumeMenu();
+    void rainVolumeSliderAction(ui::View& sender);
+    void saveALLvolumes();
+    void prepareForSegue(ui::Segue& segue, ui::View* sender) override;
+
+    // --- Menus and help ---
+    // The menu button's action ("menuButton:"; the outlet holds the plain name).
+    void menuButtonAction(ui::View& sender);
+    void hideMenu();
+    void menuButtonActions(ui::View& sender);
+    void popupMenuAction(ui::View& sender);
+    void toggleAboutMenu();
+    void toggleHelpViewMenu();
+    void toggleWaterDropViewMenu();
+    void showHelpView(ui::View& sender);
+    void closeHelpView(ui::View& sender);
+
     // --- Pop-over animations ---
     void popImage(std::shared_ptr<ui::View> view, bool dontHide, double closeDelay, double animationDelay);
     void closeView(std::shared_ptr<ui::View> view, bool dontHide, double closeDelay);
@@ -88,9 +116,6 @@ public:
     void togglePopover(std::shared_ptr<ui::View> const& backdrop, std::shared_ptr<ui::View> const& panel);
 
     // --- Secondary screens ---
-    // Makes the screens this one presents known by name (the welcome segue's destination) before
-    // its layout, which names them, is loaded.
-    static void registerSecondaryScreens(ui::Application& application);
     // Set-up step 20: the welcome screen, on the very first start only.
     void presentWelcomeOnFirstRun();
     void isDesktopAction(ui::View& sender);
@@ -135,6 +160,10 @@ public:
     std::shared_ptr<ui::Button> playButton;
     std::shared_ptr<ui::Button> isDesktopButton;
     std::shared_ptr<ui::View> volumeDropViewPopover;
+    // The sleep-timer panel's stop time, and the about panel's tickets entry (disabled while no
+    // access value is configured).
+    std::shared_ptr<ui::Label> timerStopTimeLabel;
+    std::shared_ptr<ui::Button> ticketsButton;
     // The custom storm's panel, which customButton opens and closes.
     std::shared_ptr<ui::View> customPanelView;
     std::shared_ptr<ui::View> customPanel;
@@ -145,8 +174,20 @@ private:
     static int itemNumber(ui::SegmentedControl const& selector);
     void customSettingChanged(ui::SegmentedControl& selector, settings::CustomSelector which);
     void showCustomControls(bool custom);
+    // The picker's instant as a span from now, a day added to a time already past; stores it and
+    // the flag when at least a second ahead.
+    void recordPickedDuration();
+    void openPage(std::string const& address);
+    void shareApplication();
+    // Stores the mixer levels for players that have none yet (every set level stays).
+    void storeMissingMixerLevels();
+    static void registerSegueDestinations();
 
     std::shared_ptr<ui::ActivityIndicator> m_activityIndicatorView;
+    // The timer picker shows a time the user chose (or the armed timer's), not the present one.
+    bool m_timerPicked { false };
+    // The menu's cancel clears the timer flag with the storm still playing: the play button stays.
+    bool m_cancellingTimer { false };
     std::unique_ptr<platform::SettingsStore::Observation> m_timerObservation;
     std::unique_ptr<platform::SettingsStore::Observation> m_stormKindObservation;
     std::unique_ptr<ObserverList<ThunderScheduler::Clap const&>::Registration> m_clapObservation;

@@ -12,8 +12,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WeatherView.h"
 #include "screens/showcase/WaterController.h"
-#include "screens/showcase/WebAddress.h"
-#include "settings/ScreenSettings.h"
+#include "settings/PageAddresses.h"
 
 namespace nimbrel {
 
@@ -97,12 +96,11 @@ void DesktopViewController::animateDesktopImage()
 
 void DesktopViewController::openApp()
 {
-    std::string address;
-    if (auto* delegate = Application::shared().delegateAs<AppDelegate>())
-        address = settings::read(delegate->store(), keys::desktopAppAddress);
-    if (address.empty())
-        address = keys::defaultDesktopAppAddress;
-    if (!isOpenableWebAddress(address)) {
+    auto* delegate = Application::shared().delegateAs<AppDelegate>();
+    auto const address = delegate
+        ? settings::pageAddress(delegate->store(), keys::desktopAppAddress, settings::defaults::desktopAppAddress)
+        : std::string(settings::defaults::desktopAppAddress);
+    if (!settings::isOpenableAddress(address)) {
         platform::log("The desktop app's address \"" + platform::escapedForLog(address)
             + "\" is not an http or https address; nothing is opened");
         return;

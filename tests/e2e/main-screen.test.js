@@ -311,7 +311,9 @@ describe('main screen', () => {
     try {
       const times = await withApp(async (app) => {
         const { page } = await openMain(app);
-        await segment(page, 'stormSlider', 'Heavy').click();
+        // Rolling has no thunder: a clap sounding at the stop plays to its end by design, which
+        // would hide where the rain's fade ends.
+        await segment(page, 'stormSlider', 'Rolling').click();
         await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Stop');
         const picked = await appTime(page);
         await untilAppTime(page, picked + 5);

@@ -10,7 +10,7 @@
 #include "platform/ui/Window.h"
 #include "screens/ScreenApp.h"
 #include "screens/showcase/DesktopViewController.h"
-#include "settings/ScreenSettings.h"
+#include "settings/PageAddresses.h"
 #include "settings/SettingsKeys.h"
 #include "support/LogCapture.h"
 
@@ -174,14 +174,12 @@ TEST(DesktopScreenTest, TheAppButtonOpensOnlyAConfiguredWebAddress)
         char const* configured; // nullptr: not configured
         char const* opened; // nullptr: nothing opened
     };
-    for (auto const& [configured, opened] :
-        { Case { nullptr, keys::defaultDesktopAppAddress.data() }, Case { "", keys::defaultDesktopAppAddress.data() },
-            Case { "https://desktop.example.org/nimbrel?from=app", "https://desktop.example.org/nimbrel?from=app" },
-            Case { "HTTP://localhost:8470/desktop", "HTTP://localhost:8470/desktop" },
-            Case { "javascript:alert(1)", nullptr }, Case { "file:///etc/passwd", nullptr },
-            Case { "https://", nullptr }, Case { "https:///path", nullptr }, Case { "https://:443/", nullptr },
-            Case { "https://example.org/a b", nullptr }, Case { "https://example.org/\nSet-Cookie: x", nullptr },
-            Case { "https://evil.example\\@example.org/", nullptr }, Case { "example.org", nullptr } }) {
+    // Which addresses are openable at all is PageAddressesTest's table; here, what the button does.
+    auto const fallback = settings::defaults::desktopAppAddress.data();
+    for (auto const& [configured, opened] : { Case { nullptr, fallback }, Case { "", fallback },
+             Case { "https://desktop.example.org/nimbrel?from=app", "https://desktop.example.org/nimbrel?from=app" },
+             Case { "HTTP://localhost:8470/desktop", "HTTP://localhost:8470/desktop" },
+             Case { "javascript:alert(1)", nullptr }, Case { "https://example.org/\nSet-Cookie: x", nullptr } }) {
         SCOPED_TRACE(configured ? configured : "(absent)");
         LogCapture log;
         Showcase showcase;

@@ -1,0 +1,52 @@
+#include "settings/PageAddresses.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nimbrel::settings {
+
+std::string pageAddress(platform::SettingsStore const& store, Key<std::string> key, std::string_view fallback)
+{
+    auto stored = read(store, key);
+    return stored.empty() ? std::string(fallback) : stored;
+}
+
+std::optional<std::string> ticketsPageAddress(platform::SettingsStore const& store)
+{
+    auto const value = read(store, keys::ticketsAccessValue);
+    bool const fourDigits = value.size() == 4
+        && std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (!fourDigits)
+        return std::nullopt;
+    auto host = pageAddress(store, keys::ticketsHost, defaults::ticketsHost);
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
+    return host + "/tickets/?key=" + value + "&version=1.00&app=Nimbrel";
+}
+
+bool isOpenableAddress(std::string_view address)
+{
+    constexpr std::size_t longestAddress = 2048;
+    if (address.empty() || address.size() > longestAddress)
+        return false;
+    // Printable ASCII only: text with a space, a control character or another encoding's bytes is
+    // not one address.
+    if (!std::all_of(address.begin(), address.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; }))
+        return false;
+    auto const colon = address.find("://");
+    if (colon == std::string_view::npos)
+        return false;
+    std::string scheme(address.substr(0, colon));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme != "http" && scheme != "https")
+        return false;
+    // A host is required: the authority (user part and port included) runs to the first '/', '?'
+    // or '#'. A backslash there makes a different address of it to some browsers.
+    auto const rest = address.substr(colon + 3);
+    auto const authority = rest.substr(0, rest.find_first_of("/?#"));
+    auto const at = authority.rfind('@');
+    auto const host = authority.substr(at == std::string_view::npos ? 0 : at + 1);
+    return !host.empty() && host.front() != ':' && authority.find('\\') == std::string_view::npos;
+}
+
+}
