@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/StormFixtures.h"
-#include "settings/SettingsKeys.h"
+#include "settings/EngineSettings.h"
 
 namespace nimbrel::testing {
 namespace {
@@ -151,6 +151,27 @@ TEST_F(ThunderSchedulerTest, ClapVolumePanAndRecordingStayInTheirRanges)
     EXPECT_EQ(recordings, (std::set<std::string> { "thunder1.m4a", "thunder2.m4a", "thunder3.m4a", "thunder4.m4a" }));
     EXPECT_EQ(*panSteps.begin(), -25); // -1.0, full left
     EXPECT_EQ(*panSteps.rbegin(), 24); // 0.96: full right never occurs
+}
+
+TEST_F(ThunderSchedulerTest, TheThunderLevelScalesEveryClapAndIsKeptInItsRange)
+{
+    struct Case {
+        double stored;
+        float low;
+        float high;
+    };
+    for (auto const& c : { Case { 0.5, 0.1f, 0.25f }, Case { 0.0, 0.0f, 0.0f }, Case { 7.0, 0.2f, 0.5f },
+             Case { -1.0, 0.0f, 0.0f }, Case { NAN, 0.2f, 0.5f } }) {
+        SCOPED_TRACE(c.stored);
+        engine.store.setFloat(c.stored, settings::keys::thunderLevel);
+        for (int n = 0; n < 50; ++n) {
+            engine.storm().thunder().thunderPlayerMethod();
+            auto clap = engine->thunderPlayer();
+            EXPECT_GE(clap.volume(), c.low);
+            EXPECT_LE(clap.volume(), c.high);
+            clap.stop();
+        }
+    }
 }
 
 TEST_F(ThunderSchedulerTest, AMissingClapRecordingLeavesNoPlayerAndTheNextTickDrawsAgain)

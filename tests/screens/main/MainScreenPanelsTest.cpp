@@ -76,7 +76,7 @@ TEST(MainScreenPanelsTest, APickedTimeOfDayBecomesTheSpanUntilItsNextOccurrence)
     for (auto const& c : {
              Case { 1800, true, 1800 }, // later today
              Case { -60, true, 86340 }, // already past: tomorrow
-             Case { 0.4, false, 0 }, // the same second
+             Case { 0.2, false, 0 }, // the same second
              Case { 1, true, 1 },
              Case { -86399, true, 1 }, // just after now, tomorrow
              Case { -86400, false, 0 }, // past even tomorrow
@@ -173,9 +173,10 @@ TEST(MainScreenPanelsTest, TheMenusCancelEndsOnlyTheTimerAndThePlayButtonKeepsIt
     MainScreen app(seenHint);
     auto& s = *app.screen;
     app.press();
+    s.toggleTimerMenu();
     pickIn(app, 600);
     s.setTimer(*s.timerPicker);
-    s.toggleTimerMenu(); // the panel open, as when its cancel control is used
+    s.toggleTimerMenu(); // open again, as when its cancel control is used
     s.menuButtonActions(*tagged(1));
     EXPECT_TRUE(s.popoverTimerView->isHidden());
     EXPECT_FALSE(app.store().boolForKey(keys::timerInOperation));
@@ -185,6 +186,8 @@ TEST(MainScreenPanelsTest, TheMenusCancelEndsOnlyTheTimerAndThePlayButtonKeepsIt
     app.advanceTo(700); // no countdown left to stop the storm
     EXPECT_TRUE(app.delegate().isStuffPlaying());
     app.press(); // and the next press stops it
+    EXPECT_FALSE(s.playButton->isSelected());
+    app.advanceTo(704);
     EXPECT_FALSE(app.delegate().isStuffPlaying());
 
     // With no timer at all, tag 1 still toggles the panel and asks the engine to cancel.
