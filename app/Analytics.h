@@ -27,8 +27,8 @@ struct AnalyticsConfiguration {
 // Crash reporting: a fatal signal writes a report (signal, time, version, stack trace) into the
 // report directory (under the data directory) before the process dies; reports left by earlier
 // runs are sent at the next start when a server is configured, and moved to sent/ once it took
-// them. View tracking: the screens announce each screen that appears (viewAppeared); with the
-// feature on, each appearance is recorded and, with a server, sent.
+// them. View tracking: the toolkit reports each screen that appears (viewAppeared, by its class
+// name); with the feature on, each appearance is recorded and, with a server, sent.
 //
 // Sending happens on a worker thread; a failure is logged and never fatal. The server address
 // must be https (plain http only to a loopback address); the key is sent in a header and never
@@ -44,7 +44,7 @@ public:
     bool isStarted() const { return m_started; }
     bool isSending() const { return static_cast<bool>(m_uploader); }
 
-    // A screen appeared (called by the screens; nothing calls it until they exist).
+    // A screen appeared (the app runtime tells it every appearance the toolkit reports).
     void viewAppeared(std::string const& screenName);
     std::vector<std::string> const& recordedViews() const { return m_views; }
 

@@ -8,6 +8,7 @@ namespace nimbrel {
 
 AppDelegate::AppDelegate(Environment environment)
     : m_store(environment.store)
+    , m_random(environment.random)
     , m_session(environment.session)
     , m_analytics(environment.analytics)
     , m_engine(StormEngine::Environment {

@@ -87,9 +87,12 @@ public:
     StormEngine& engine() { return m_engine; }
     // The settings store the screens read and write (the app's standard store).
     platform::SettingsStore& store() const { return m_store; }
+    // The random source of the app's draws (the showcase's drops draw from it too).
+    platform::Random& random() const { return m_random; }
 
 private:
     platform::SettingsStore& m_store;
+    platform::Random& m_random;
     platform::AudioSession* m_session { nullptr };
     Analytics* m_analytics { nullptr };
     StormEngine m_engine;

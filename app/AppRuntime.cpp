@@ -14,6 +14,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
 
 namespace nimbrel {
 
@@ -99,6 +100,11 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, plat
     runtime->m_page = std::make_unique<PageServing>(io, loop, resources);
     auto& application = runtime->m_page->application();
     application.setDelegate(runtime->m_delegate.get());
+    // Automatic view tracking: every screen that appears is told to the analytics client, which
+    // records it only when its view tracking is on (and sends it only with a server configured).
+    application.setScreenAppearanceObserver([analytics = runtime->m_analytics.get()](ui::ViewController& screen) {
+        analytics->viewAppeared(screen.screenName());
+    });
     runtime->m_delegate->application();
 
     if (!options.storm.storm.empty())

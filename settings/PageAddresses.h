@@ -6,9 +6,9 @@
 
 #include "settings/SettingsKeys.h"
 
-// The web addresses the main screen's menus open or share. Each is a setting whose default lives
-// here; the defaults sit under the reserved example domains until real pages exist. Only http and
-// https addresses are ever opened.
+// The web addresses the main screen's menus and the showcase screen open or share. Each is a setting whose default
+// lives here; the defaults sit under the reserved example domains until real pages exist. Only http and https addresses
+// are ever opened.
 namespace nimbrel::settings {
 
 namespace keys {
@@ -23,6 +23,8 @@ inline constexpr Key<std::string> ticketsAccessValue { "ticketsAccessValue" };
 inline constexpr Key<std::string> makerPageAddress { "makerPageAddress" };
 // The application's web page: the address shared with the share entry.
 inline constexpr Key<std::string> appPageAddress { "appPageAddress" };
+// The desktop application's page, which the showcase screen's app button opens.
+inline constexpr Key<std::string> desktopAppAddress { "desktopAppAddress" };
 }
 
 namespace defaults {
@@ -30,6 +32,7 @@ inline constexpr std::string_view storePageAddress = "https://apps.example.com/a
 inline constexpr std::string_view ticketsHost = "https://support.example.com";
 inline constexpr std::string_view makerPageAddress = "https://apps.example.com/developer/nimbrel";
 inline constexpr std::string_view appPageAddress = "https://nimbrel.example.org/";
+inline constexpr std::string_view desktopAppAddress = "https://www.example.com/nimbrel-desktop";
 }
 
 // The stored address, or the default while none is stored.
@@ -39,7 +42,8 @@ std::string pageAddress(platform::SettingsStore const& store, Key<std::string> k
 // the access value is not exactly four digits.
 std::optional<std::string> ticketsPageAddress(platform::SettingsStore const& store);
 
-// Whether an address may be opened: an http or https address and nothing else.
+// Whether an address may be opened: an http or https address with a host, of printable ASCII
+// without spaces, at most 2048 characters, and nothing else.
 bool isOpenableAddress(std::string_view address);
 
 }

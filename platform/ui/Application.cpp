@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "platform/log/Log.h"
 #include "platform/runloop/RunLoop.h"
@@ -57,18 +58,29 @@ Status Application::setRootViewController(std::shared_ptr<ViewController> contro
 {
     if (!controller)
         return Status::failure("no root view controller");
+    // The screen is the root while its set-up runs: a screen it presents from there (the welcome
+    // screen on the first start) finds it so.
+    auto previous = std::exchange(m_rootViewController, controller);
     auto loaded = controller->loadViewIfNeeded();
-    if (!loaded)
+    if (!loaded) {
+        m_rootViewController = std::move(previous);
         return loaded;
-    if (m_rootViewController && m_rootViewController->isViewLoaded())
-        m_rootViewController->view()->removeFromSuperview();
-    m_rootViewController = std::move(controller);
+    }
+    if (previous && previous != m_rootViewController && previous->isViewLoaded())
+        previous->view()->removeFromSuperview();
     auto view = m_rootViewController->view();
     view->setFrame(Rect { 0, 0, screenWidth, screenHeight });
     m_rootViewController->viewWillAppear(false);
     m_window->insertSubview(view, 0);
     m_rootViewController->viewDidAppear(false);
+    screenDidAppear(*m_rootViewController);
     return Done {};
+}
+
+void Application::screenDidAppear(ViewController& controller)
+{
+    if (m_screenAppeared)
+        m_screenAppeared(controller);
 }
 
 void Application::registerController(std::string name, ControllerFactory factory)

@@ -112,6 +112,13 @@ public:
     void setOutputVolume(double volume, ChangeSource source);
     void setOutputVolumeHandler(std::function<void(double)> handler) { m_outputVolumeHandler = std::move(handler); }
 
+    // Told each time a screen appears, right after its viewDidAppear: the root screen when it is
+    // set, a presented screen once its presentation is over, and a covered screen when what
+    // covered it is dismissed (the app's analytics records each appearance).
+    using ScreenAppearanceObserver = std::function<void(ViewController&)>;
+    void setScreenAppearanceObserver(ScreenAppearanceObserver observer) { m_screenAppeared = std::move(observer); }
+    void screenDidAppear(ViewController& controller);
+
     // For the hub.
     void setConnectedPages(std::size_t count) { m_connectedPages = count; }
     std::size_t connectedPages() const { return m_connectedPages; }
@@ -133,6 +140,7 @@ private:
     std::function<void(double)> m_outputVolumeHandler;
     std::size_t m_connectedPages { 0 };
     std::vector<PageAction> m_pageActions;
+    ScreenAppearanceObserver m_screenAppeared;
 };
 
 class Application::IdiomObservation {

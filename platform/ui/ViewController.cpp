@@ -1,5 +1,10 @@
 #include "platform/ui/ViewController.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+
 #include "platform/log/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LayoutBindings.h"
@@ -19,6 +24,19 @@ ViewController::ViewController(std::string layoutName)
 }
 
 ViewController::~ViewController() = default;
+
+std::string ViewController::screenName() const
+{
+    char const* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    // Drops the namespaces, and any template arguments' with them.
+    auto const open = name.find('<');
+    auto const colons = name.rfind("::", open);
+    return colons == std::string::npos ? name : name.substr(colons + 2);
+}
 
 void ViewController::bind(LayoutBindings&)
 {
@@ -157,6 +175,8 @@ void ViewController::finishPresentation(std::function<void()> const& completion)
         viewDidDisappear(true);
     }
     presented->viewDidAppear(true);
+    if (auto* application = Application::current())
+        application->screenDidAppear(*presented);
     if (completion)
         completion();
 }
@@ -208,8 +228,11 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         if (self->m_presented == presented)
             self->m_presented.reset();
         presented->viewDidDisappear(true);
-        if (covers)
+        if (covers) {
             self->viewDidAppear(true);
+            if (auto* application = Application::current())
+                application->screenDidAppear(*self);
+        }
         if (completion)
             completion();
     };

@@ -50,6 +50,9 @@ public:
     ViewController& operator=(ViewController const&) = delete;
 
     std::string const& layoutName() const { return m_layoutName; }
+    // The controller's class name without its namespace ("DesktopViewController"): how the
+    // screen is known to the analytics' view tracking.
+    virtual std::string screenName() const;
     // Reads the layout from this file instead of the resource directory.
     void setLayoutFile(std::filesystem::path file) { m_layoutFile = std::move(file); }
 

@@ -117,6 +117,7 @@ void ViewController::bind(LayoutBindings& bindings)
     bindings.action("playButtonAction:", [this](View& sender) { playButtonAction(sender); });
     bindings.action("applyAction:", [this](View& sender) { applyAction(sender); });
     bindings.action("toggleCustomPanel", [this] { togglePopover(customPanelView, customPanel); });
+    bindings.action("isDesktopAction:", [this](View& sender) { isDesktopAction(sender); });
 
     bindings.action("setTimer:", [this](View& sender) { setTimer(sender); });
     bindings.action("toggleTimerMenu", [this] { toggleTimerMenu(); });
@@ -256,6 +257,9 @@ void ViewController::viewDidLoad()
 
     // 19. Every mixer level exists before a storm reads it.
     saveALLvolumes();
+
+    // 20.
+    presentWelcomeOnFirstRun();
 
     // 21. The start hint, once.
     if (!settings::read(store, keys::secondRun)) {

@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "screens/main/ViewController.h"
 #include "screens/mixer/MixerViewController.h"
+#include "screens/welcome/welcomeViewController.h"
 
 namespace nimbrel {
 
@@ -11,6 +12,7 @@ void ViewController::registerSegueDestinations()
     auto& application = ui::Application::shared();
     application.registerController(
         std::string(MixerViewController::controllerName), [] { return std::make_shared<MixerViewController>(); });
+    application.registerController("welcomeViewController", [] { return std::make_shared<welcomeViewController>(); });
 }
 
 }

@@ -45,6 +45,7 @@ class AppDelegate;
 //   VolumePanel.cpp         the rain volume panel, mixer levels, the hand-off to the mixer
 //   Menus.cpp               the main menu, the pop-up menu's pages and share, help topics
 //   SegueDestinations.cpp   the screens the main screen's segues present
+//   SecondaryScreens.cpp    the first-run welcome and the desktop showcase it presents
 //
 // The storm kind, the custom settings and the sleep-timer flag live in the settings store and in
 // the controls; the screen keeps no other copy. It reaches the engine through the application's
@@ -114,6 +115,11 @@ public:
     // Opens the pop-over (backdrop at once, panel springs in) or closes it (panel shrinks away,
     // backdrop hidden at once).
     void togglePopover(std::shared_ptr<ui::View> const& backdrop, std::shared_ptr<ui::View> const& panel);
+
+    // --- Secondary screens ---
+    // Set-up step 20: the welcome screen, on the very first start only.
+    void presentWelcomeOnFirstRun();
+    void isDesktopAction(ui::View& sender);
 
     // Outlets, as the layout names them.
     std::shared_ptr<ui::Slider> rainVolumeSlider;

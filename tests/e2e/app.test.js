@@ -1,12 +1,12 @@
-// The app's own main screen, served by `nimbrel run` itself (not the gallery): a new user sees
-// Summer with its weather icon and the start hint, and the page loads without a console error
-// or a failed request. (main-screen.test.js follows the user further.)
+// The app's own main screen, served by `nimbrel run` itself (not the gallery): a new user closes
+// the welcome screen and sees Summer with its weather icon and the start hint, and the page loads
+// without a console error or a failed request. (main-screen.test.js follows the user further.)
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import fs from 'node:fs';
 import path from 'node:path';
-import { openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
+import { closeWelcome, openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
 
 const artefacts = path.join(resultsDir, 'screens');
 fs.mkdirSync(artefacts, { recursive: true });
@@ -24,6 +24,7 @@ test('a new user sees the main screen on Summer, and the page logs no error', as
       p.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
       p.on('response', (response) => { if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`); });
     });
+    await closeWelcome(page);
     await view(page, 'currentStormLabel').waitFor();
     assert.equal(await view(page, 'currentStormLabel').textContent(), 'Summer Storm');
     await view(page, 'startHelpText').waitFor();

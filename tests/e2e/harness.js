@@ -87,7 +87,7 @@ export async function startBrowser() {
 export async function openPage(context, address, prepare = () => {}) {
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error));
-  prepare(page);
+  await prepare(page); // may register scripts that must be in place before the page loads
   await page.goto(address);
   await page.waitForFunction(() => Number(document.body.dataset.snapshots ?? 0) >= 1);
   return page;
@@ -95,4 +95,11 @@ export async function openPage(context, address, prepare = () => {}) {
 
 export function view(page, name) {
   return page.locator(`[data-name="${name}"]`);
+}
+
+// A new user's first start shows the welcome screen over the main screen: closes it as the user
+// would and waits until it has gone.
+export async function closeWelcome(page) {
+  await view(page, 'welcomeCloseButton').click();
+  await view(page, 'welcomeScreen').waitFor({ state: 'detached' });
 }

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
+import { closeWelcome, openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
 import { firstSound, lastSound, readWav, rms } from './wav.js';
 
 const artefacts = path.join(resultsDir, 'screens');
@@ -48,6 +48,7 @@ async function openMain(app) {
       }
     }));
   });
+  await closeWelcome(page);
   await view(page, 'currentStormLabel').waitFor();
   return { page, enabledChanges };
 }

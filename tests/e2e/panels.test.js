@@ -17,10 +17,11 @@ let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.close(); });
 
-// The app for a user who has seen the start hint, with `settings` written before it starts.
+// The app for a user who has seen the welcome screen and the start hint, with `settings` written
+// before it starts.
 async function withApp(run, { settings = {}, audioOut = 'null' } = {}) {
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'nimbrel-e2e-panels-'));
-  fs.writeFileSync(path.join(dataDir, 'settings.json'), JSON.stringify({ secondRun: true, ...settings }));
+  fs.writeFileSync(path.join(dataDir, 'settings.json'), JSON.stringify({ firstRun: true, secondRun: true, ...settings }));
   const app = await startApp({ layout: null, dataDir, extra: ['--audio-out', audioOut] });
   try {
     return await run(app);

@@ -3,6 +3,8 @@
 
 import { resize } from './particles.js';
 
+const SKY = 'linear-gradient(rgb(11, 16, 32), rgb(29, 38, 54))';
+
 export class WeatherRenderer {
   constructor(canvas) {
     this.canvas = canvas;
@@ -19,20 +21,21 @@ export class WeatherRenderer {
   }
 
   step(dt, width, height, scale) {
-    resize(this.canvas, width, height, scale);
+    // Soft streaks need no more than a canvas pixel per point: a full-screen canvas at the screen's
+    // own density costs several times the drawing and compositing each frame.
+    resize(this.canvas, width, height, Math.min(scale, 1));
     const context = this.context;
     context.setTransform(1, 0, 0, 1, 0, 0);
     context.clearRect(0, 0, this.canvas.width, this.canvas.height);
-    if (this.animation !== 'rainWithLightning' || width <= 0 || height <= 0) return;
+    const raining = this.animation === 'rainWithLightning' && width > 0 && height > 0;
+    // The sky is the canvas's own background, drawn once by the compositor rather than filled
+    // into the canvas on every frame.
+    const background = raining ? SKY : '';
+    if (this.canvas.style.background !== background) this.canvas.style.background = background;
+    if (!raining) return;
     dt = Math.min(Math.max(dt, 0), 0.1);
     const pixels = this.canvas.width / width;
     context.setTransform(pixels, 0, 0, pixels, 0, 0);
-
-    const sky = context.createLinearGradient(0, 0, 0, height);
-    sky.addColorStop(0, '#0b1020');
-    sky.addColorStop(1, '#1d2636');
-    context.fillStyle = sky;
-    context.fillRect(0, 0, width, height);
 
     const wanted = Math.round(width * height / 900);
     while (this.drops.length < wanted) this.drops.push(this.drop(width, height, true));

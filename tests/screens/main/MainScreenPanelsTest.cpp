@@ -25,9 +25,11 @@ namespace keys = settings::keys;
 using ui::ChangeSource;
 using ui::ControlEvent;
 
+// A returning user: the start hint and the welcome screen have been seen.
 void seenHint(platform::SettingsStore& store)
 {
     store.setBool(true, keys::secondRun);
+    store.setBool(true, keys::firstRun);
 }
 
 // A sender carrying the tag a control of the layout would send.

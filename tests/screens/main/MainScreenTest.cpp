@@ -201,7 +201,10 @@ TEST(MainScreenTest, AClapFlashesTheLightning)
 
 TEST(MainScreenTest, TheTimerFlagStillReachesTheScreenAfterAnotherScreenCameAndWent)
 {
-    MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
+    MainScreen app([](platform::SettingsStore& store) {
+        store.setBool(true, keys::secondRun);
+        store.setBool(true, keys::firstRun); // no welcome screen in the way
+    });
     auto& s = *app.screen;
     s.presentViewController(std::make_shared<ui::ViewController>(), false);
     s.dismissViewController(false);

@@ -1,10 +1,14 @@
 // An image from the resources, fitted by its content mode; read by its label, else decorative.
+// With a tap recogniser (an image used as a button) it is a focusable button for the keyboard,
+// and Enter or Space taps it.
 
 import { labelOf, setAria } from '../accessibility.js';
 import { resourceUrl } from '../resources.js';
 import { part, registerViewClass } from './registry.js';
 
 const FIT = { scaleToFill: 'fill', aspectFit: 'contain', aspectFill: 'cover', center: 'none' };
+
+const actsAsButton = (props) => !!props.tappable && props.userInteraction !== false;
 
 registerViewClass('ImageView', {
   create(view) {
@@ -19,7 +23,15 @@ registerViewClass('ImageView', {
     if (url && parts.image.getAttribute('src') !== url) parts.image.src = url;
     parts.image.style.objectFit = FIT[props.contentMode] ?? 'fill';
     const label = labelOf(view);
-    setAria(view.el, 'role', label ? 'img' : null);
+    const button = actsAsButton(props);
+    setAria(view.el, 'role', button ? 'button' : label ? 'img' : null);
     setAria(view.el, 'aria-label', label);
+    if (button) view.el.tabIndex = 0;
+    else view.el.removeAttribute('tabindex');
+  },
+  key(view, event, { press }) {
+    if ((event.key !== 'Enter' && event.key !== ' ') || event.repeat || !actsAsButton(view.props)) return false;
+    press({ type: 'tap' });
+    return true;
   },
 });

@@ -1,0 +1,98 @@
+#pragma once
+
+// <utility> before any Asio header (Boost 1.74 with g++ 12 in C++20 mode).
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "app/AppDelegate.h"
+#include "app/AppRuntime.h"
+#include "engine/StormFixtures.h"
+#include "platform/runloop/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "screens/main/ViewController.h"
+
+namespace nimbrel::testing {
+
+// The fixture bank with the app's hand-written resources (layouts, weather pages, images) beside
+// it and, with `withVideo`, the welcome video the build made.
+inline std::filesystem::path screenResources(bool withVideo)
+{
+    namespace fs = std::filesystem;
+    auto const bank = FixtureBank::directory();
+    fs::path const root
+        = bank.parent_path() / (bank.filename().string() + (withVideo ? "-screens-video" : "-screens-still"));
+    std::error_code error;
+    fs::create_directories(root, error);
+    for (auto const& entry : fs::directory_iterator(bank))
+        fs::create_symlink(entry.path(), root / entry.path().filename(), error);
+    for (auto const* folder : { "layouts", "www", "images" })
+        fs::create_directory_symlink(fs::path(NIMBREL_SOURCE_DIR) / "resources" / folder, root / folder, error);
+    if (withVideo)
+        fs::create_symlink(fs::path(NIMBREL_RESOURCE_DIR) / "welcomeVideoE.mov", root / "welcomeVideoE.mov", error);
+    return root;
+}
+
+// The app as `nimbrel run` starts it, on the manual clock, with the main screen as its root.
+// Settings live in memory unless a data folder is given; `stored` runs on the store before the
+// main screen loads.
+class ScreenApp {
+public:
+    struct Options {
+        bool withVideo { true };
+        std::filesystem::path dataDir {};
+        std::function<void(platform::SettingsStore&)> stored {};
+    };
+
+    explicit ScreenApp(Options options)
+    {
+        std::string error;
+        runtime = AppRuntime::launch(io, clock,
+            { .dataDir = options.dataDir,
+                .memoryStore = options.dataDir.empty(),
+                .storm = { .resources = screenResources(options.withVideo), .audioOut = "null" } },
+            error, [&] {
+                if (options.stored)
+                    options.stored(ui::Application::shared().delegateAs<AppDelegate>()->store());
+                screen = std::make_shared<ViewController>();
+                return screen;
+            });
+        EXPECT_TRUE(runtime) << error;
+    }
+    ScreenApp()
+        : ScreenApp(Options {})
+    {
+    }
+
+    platform::SettingsStore& store() { return runtime->store(); }
+    ui::Application& application() { return runtime->application(); }
+    void advanceTo(double time) { clock.advance(time - clock.now()); }
+    double now() const { return clock.now(); }
+
+    boost::asio::io_context io;
+    platform::ManualClock clock;
+    std::unique_ptr<AppRuntime> runtime;
+    std::shared_ptr<ViewController> screen;
+};
+
+// The first view named `name` in the tree under `root` (depth first), or null.
+inline std::shared_ptr<ui::View> findView(std::shared_ptr<ui::View> const& root, std::string_view name)
+{
+    if (root->name() == name)
+        return root;
+    for (auto const& subview : root->subviews()) {
+        if (auto found = findView(subview, name))
+            return found;
+    }
+    return nullptr;
+}
+
+}
