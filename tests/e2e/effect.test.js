@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { resultsDir, startApp, startBrowser, view } from './harness.js';
 
@@ -22,12 +23,16 @@ let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.close(); });
 
+// A user past the welcome video (it would cover the main screen), on a fresh data folder.
 async function withApp(run) {
-  const app = await startApp({ layout: null, extra: ['--audio-out', 'null'] });
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'nimbrel-e2e-effect-'));
+  fs.writeFileSync(path.join(dataDir, 'settings.json'), JSON.stringify({ firstRun: true }));
+  const app = await startApp({ layout: null, dataDir, extra: ['--audio-out', 'null'] });
   try {
     return await run(app);
   } finally {
     await app.stop();
+    fs.rmSync(dataDir, { recursive: true, force: true });
   }
 }
 
