@@ -39,7 +39,9 @@ describe('the page on the gallery', () => {
     const box = await page.locator('#screen').boundingBox();
     assert.deepEqual([box.x, box.y, box.width, box.height].map(Math.round), [0, 0, 750, 1334]);
     // A wide window: the screen keeps its shape, centred between bars.
+    // The page lays the screen out again on the resize event, which can come a frame later.
     await page.setViewportSize({ width: 1200, height: 667 });
+    await page.waitForFunction(() => Math.round(document.getElementById('screen').getBoundingClientRect().width) === 375);
     const wide = await page.locator('#screen').boundingBox();
     assert.deepEqual([wide.x, wide.y, wide.width, wide.height].map(Math.round), [413, 0, 375, 667]);
     await page.setViewportSize({ width: 750, height: 1334 });
