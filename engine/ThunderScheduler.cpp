@@ -1,7 +1,6 @@
 #include "engine/ThunderScheduler.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "engine/SoundBank.h"
@@ -83,7 +82,7 @@ void ThunderScheduler::thunderPlayerMethod()
     Clap clap {};
     clap.recording = m_random.rand() % recordings::clapCount + 1;
     clap.volume = 0.2f + 0.3f * static_cast<float>(static_cast<double>(m_random.arc4random()) / 4294967296.0);
-    clap.volume *= thunderLevel();
+    clap.volume *= settings::readLevel(m_store, settings::keys::thunderLevel);
     clap.pan = static_cast<float>(static_cast<int>(m_random.arc4random_uniform(50)) - 25) / 25.0f;
     // A new player from the file for every clap; the previous clap has finished sounding.
     auto& player = m_bank[PlayerSlot::thunderPlayer];
@@ -92,16 +91,6 @@ void ThunderScheduler::thunderPlayerMethod()
     player.setVolume(clap.volume);
     player.play();
     m_clapStarted.notify(clap);
-}
-
-float ThunderScheduler::thunderLevel() const
-{
-    if (!m_store.hasKey(settings::keys::thunderLevel))
-        return 1.0f;
-    float const level = settings::read(m_store, settings::keys::thunderLevel);
-    if (!std::isfinite(level))
-        return 1.0f;
-    return std::clamp(level, 0.0f, 1.0f);
 }
 
 }

@@ -66,8 +66,6 @@ public:
     ObserverList<Clap const&>& clapStarted() { return m_clapStarted; }
 
 private:
-    float thunderLevel() const;
-
     platform::RunLoop& m_loop;
     platform::SettingsStore& m_store;
     platform::Random& m_random;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "settings/SettingsKeys.h"
@@ -19,5 +21,19 @@ inline constexpr Key<float> thunderLevel { "thunderLevel" };
 // with either empty, nothing is sent anywhere.
 inline constexpr Key<std::string> analyticsAppKey { "analyticsAppKey" };
 inline constexpr Key<std::string> analyticsServerAddress { "analyticsServerAddress" };
+
+}
+
+namespace nimbrel::settings {
+
+// A level (a mixer level or the thunder level) as the sound uses it: absent or not a number is full,
+// anything else is clamped to 0..1.
+inline float readLevel(platform::SettingsStore const& store, Key<float> key)
+{
+    if (!store.hasKey(key))
+        return 1.0f;
+    float const level = read(store, key);
+    return std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 1.0f;
+}
 
 }

@@ -6,9 +6,10 @@
 
 #include "settings/SettingsKeys.h"
 
-// The web addresses the main screen's menus and the showcase screen open or share. Each is a setting whose default
-// lives here; the defaults sit under the reserved example domains until real pages exist. Only http and https addresses
-// are ever opened.
+// The web addresses the main screen's menus and the showcase screen open or share. Each is a
+// setting whose default lives here; the defaults sit under the reserved example domains until real
+// pages exist. Only http and https addresses are ever opened: ui::Application::openURL refuses the
+// rest.
 namespace nimbrel::settings {
 
 namespace keys {
@@ -41,9 +42,5 @@ std::string pageAddress(platform::SettingsStore const& store, Key<std::string> k
 // The tickets page: host, "/tickets/", then "key=VALUE&version=1.00&app=Nimbrel". Nothing while
 // the access value is not exactly four digits.
 std::optional<std::string> ticketsPageAddress(platform::SettingsStore const& store);
-
-// Whether an address may be opened: an http or https address with a host, of printable ASCII
-// without spaces, at most 2048 characters, and nothing else.
-bool isOpenableAddress(std::string_view address);
 
 }

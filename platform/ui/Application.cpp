@@ -8,6 +8,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/ChangeGeneration.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebAddress.h"
 #include "platform/ui/Window.h"
 
 namespace nimbrel::ui {
@@ -101,9 +102,15 @@ std::shared_ptr<ViewController> Application::makeController(std::string_view nam
 
 void Application::openURL(std::string const& url)
 {
+    // Logged without its query: a configured address may carry an access value.
+    auto const logged = url.substr(0, url.find('?'));
+    if (!isOpenableAddress(url)) {
+        platform::log("The address \"" + platform::escapedForLog(logged)
+            + "\" is not an http or https address; nothing is opened");
+        return;
+    }
     if (m_connectedPages == 0) {
-        // Without its query: a configured address may carry an access value.
-        platform::log("open URL (no page connected): " + url.substr(0, url.find('?')));
+        platform::log("open URL (no page connected): " + logged);
         return;
     }
     m_pageActions.push_back(PageAction { PageAction::Kind::OpenUrl, url, {}, {} });
@@ -112,6 +119,8 @@ void Application::openURL(std::string const& url)
 
 void Application::share(ShareItems items)
 {
+    if (!isOpenableAddress(items.url))
+        items.url.clear();
     if (m_connectedPages == 0) {
         platform::log("share (no page connected): " + items.text + " " + items.url);
         return;

@@ -89,8 +89,10 @@ public:
     std::shared_ptr<ViewController> makeController(std::string_view name) const;
 
     // Every connected page opens the URL; with none connected a log line says what was asked.
+    // Anything but an http or https address (ui::isOpenableAddress) is refused with a log line.
     void openURL(std::string const& url);
-    // Every connected page shows a share sheet; with none connected a log line.
+    // Every connected page shows a share sheet; with none connected a log line. A link that is not
+    // an http or https address is left out.
     void share(ShareItems items);
 
     // Phone or tablet, from the window size the pages report; none before the first report.

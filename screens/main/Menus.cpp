@@ -56,10 +56,7 @@ void ViewController::menuButtonAction(ui::View& /*sender*/)
     if (menuButton->isSelected()) {
         menuButton->setSelected(false);
         popImage(playButton, true, 0, 0);
-        closeView(starButton, false, 0);
-        closeView(timerButton, false, itemStagger);
-        closeView(waterButton, false, 2 * itemStagger);
-        closeView(volumeButton, false, 3 * itemStagger);
+        closeMenuItems();
         return;
     }
     menuButton->setSelected(true);
@@ -78,6 +75,12 @@ void ViewController::hideMenu()
 {
     menuButton->setSelected(false);
     popImage(playButton, true, 0, playButtonReturnDelay);
+    closeMenuItems();
+}
+
+void ViewController::closeMenuItems()
+{
+    // In reverse of their opening: the star first, the volume item last.
     closeView(starButton, false, 0);
     closeView(timerButton, false, itemStagger);
     closeView(waterButton, false, 2 * itemStagger);
@@ -113,19 +116,20 @@ void ViewController::menuButtonActions(ui::View& sender)
 void ViewController::popupMenuAction(ui::View& sender)
 {
     auto const& store = engine().store();
+    auto& application = ui::Application::shared();
     // Read as unsigned: a negative tag matches nothing.
     switch (static_cast<unsigned long>(sender.tag())) {
     case 0:
-        openPage(settings::pageAddress(store, keys::storePageAddress, defaults::storePageAddress));
+        application.openURL(settings::pageAddress(store, keys::storePageAddress, defaults::storePageAddress));
         break;
     case 1:
         if (auto const address = settings::ticketsPageAddress(store))
-            openPage(*address);
+            application.openURL(*address);
         else
             platform::log("the tickets page needs a four-digit ticketsAccessValue in the settings");
         break;
     case 2:
-        openPage(settings::pageAddress(store, keys::makerPageAddress, defaults::makerPageAddress));
+        application.openURL(settings::pageAddress(store, keys::makerPageAddress, defaults::makerPageAddress));
         break;
     case 3:
         shareApplication();
@@ -145,22 +149,11 @@ void ViewController::popupMenuAction(ui::View& sender)
     }
 }
 
-void ViewController::openPage(std::string const& address)
-{
-    if (!settings::isOpenableAddress(address)) {
-        platform::log("not opening a configured address that is not http or https");
-        return;
-    }
-    ui::Application::shared().openURL(address);
-}
-
 void ViewController::shareApplication()
 {
     auto& application = ui::Application::shared();
-    ui::ShareItems items { std::string(shareText), {}, {} };
-    auto address = settings::pageAddress(engine().store(), keys::appPageAddress, defaults::appPageAddress);
-    if (settings::isOpenableAddress(address))
-        items.url = std::move(address);
+    ui::ShareItems items { std::string(shareText),
+        settings::pageAddress(engine().store(), keys::appPageAddress, defaults::appPageAddress), {} };
     std::error_code error;
     if (std::filesystem::is_regular_file(application.resourceDirectory() / shareImage, error))
         items.image = std::string(shareImage);

@@ -180,8 +180,8 @@ private:
     // The picker's instant as a span from now, a day added to a time already past; stores it and
     // the flag when at least a second ahead.
     void recordPickedDuration();
-    void openPage(std::string const& address);
     void shareApplication();
+    void closeMenuItems();
     // Stores the mixer levels for players that have none yet (every set level stays).
     void storeMissingMixerLevels();
     static void registerSegueDestinations();

@@ -1,7 +1,5 @@
 #include "screens/mixer/MixerViewController.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "app/AppDelegate.h"
@@ -29,15 +27,6 @@ constexpr double labelWidth = 118;
 constexpr double sideMargin = 16;
 // The selected segment's night blue, so that the filled track reads against the dark card.
 Color const accent = Color::rgb(0.561, 0.722, 1.0);
-
-// A level as the slider shows it: absent means full, anything else clamped to 0..1.
-float storedLevel(platform::SettingsStore const& store, settings::Key<float> key)
-{
-    if (!store.hasKey(key))
-        return fullLevel;
-    float const level = settings::read(store, key);
-    return std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : fullLevel;
-}
 
 }
 
@@ -81,7 +70,7 @@ void MixerViewController::viewDidLoad()
         row.slider->setName(std::string(row.key.name));
         row.slider->setRange(0, 1);
         row.slider->setTintColor(accent);
-        row.slider->setValue(storedLevel(store(), row.key));
+        row.slider->setValue(settings::readLevel(store(), row.key));
         row.slider->setAccessibilityLabel(std::string(row.label) + " level");
         row.slider->addAction(ControlEvent::ValueChanged, [this, i](ui::View&) { levelChanged(i); });
         levelRows->addSubview(row.slider);

@@ -100,11 +100,6 @@ void DesktopViewController::openApp()
     auto const address = delegate
         ? settings::pageAddress(delegate->store(), keys::desktopAppAddress, settings::defaults::desktopAppAddress)
         : std::string(settings::defaults::desktopAppAddress);
-    if (!settings::isOpenableAddress(address)) {
-        platform::log("The desktop app's address \"" + platform::escapedForLog(address)
-            + "\" is not an http or https address; nothing is opened");
-        return;
-    }
     Application::shared().openURL(address);
 }
 

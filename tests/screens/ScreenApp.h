@@ -23,21 +23,28 @@
 namespace nimbrel::testing {
 
 // The fixture bank with the app's hand-written resources (layouts, weather pages, images) beside
-// it and, with `withVideo`, the welcome video the build made.
-inline std::filesystem::path screenResources(bool withVideo)
+// it and, with `withVideo` and `withEffects`, the welcome video and the particle effect files the
+// build made.
+inline std::filesystem::path screenResources(bool withVideo, bool withEffects = false)
 {
     namespace fs = std::filesystem;
     auto const bank = FixtureBank::directory();
-    fs::path const root
-        = bank.parent_path() / (bank.filename().string() + (withVideo ? "-screens-video" : "-screens-still"));
+    fs::path const root = bank.parent_path()
+        / (bank.filename().string() + (withVideo ? "-screens-video" : "-screens-still")
+            + (withEffects ? "-effects" : ""));
     std::error_code error;
     fs::create_directories(root, error);
     for (auto const& entry : fs::directory_iterator(bank))
         fs::create_symlink(entry.path(), root / entry.path().filename(), error);
     for (auto const* folder : { "layouts", "www", "images" })
         fs::create_directory_symlink(fs::path(NIMBREL_SOURCE_DIR) / "resources" / folder, root / folder, error);
+    auto const built
+        = [&](char const* file) { fs::create_symlink(fs::path(NIMBREL_RESOURCE_DIR) / file, root / file, error); };
     if (withVideo)
-        fs::create_symlink(fs::path(NIMBREL_RESOURCE_DIR) / "welcomeVideoE.mov", root / "welcomeVideoE.mov", error);
+        built("welcomeVideoE.mov");
+    if (withEffects)
+        for (auto const* file : { "falling boxes.ped", "falling boxes ipad.ped" })
+            built(file);
     return root;
 }
 
@@ -48,6 +55,7 @@ class ScreenApp {
 public:
     struct Options {
         bool withVideo { true };
+        bool withEffects { false };
         std::filesystem::path dataDir {};
         std::function<void(platform::SettingsStore&)> stored {};
     };
@@ -58,7 +66,8 @@ public:
         runtime = AppRuntime::launch(io, clock,
             { .dataDir = options.dataDir,
                 .memoryStore = options.dataDir.empty(),
-                .storm = { .resources = screenResources(options.withVideo), .audioOut = "null" } },
+                .storm = { .resources = screenResources(options.withVideo, options.withEffects), .audioOut = "null" },
+                .wallClock = [this] { return wallStart + clock.now(); } },
             error, [&] {
                 if (options.stored)
                     options.stored(ui::Application::shared().delegateAs<AppDelegate>()->store());
@@ -76,6 +85,9 @@ public:
     ui::Application& application() { return runtime->application(); }
     void advanceTo(double time) { clock.advance(time - clock.now()); }
     double now() const { return clock.now(); }
+
+    // The wall clock the sleep timer reads: a fixed date, moving with the manual clock.
+    static constexpr double wallStart = 1'797'000'000;
 
     boost::asio::io_context io;
     platform::ManualClock clock;

@@ -8,16 +8,8 @@ namespace {
 
 namespace keys = settings::keys;
 
-TEST(PageAddressesTest, OnlyHttpAndHttpsAddressesOpenAndTheAccessValueIsFourDigits)
+TEST(PageAddressesTest, TheTicketsPageNeedsAFourDigitAccessValue)
 {
-    for (auto const& [address, openable] : std::initializer_list<std::pair<char const*, bool>> {
-             { "https://example.org/", true }, { "HTTP://example.org", true }, { "http://", false },
-             { "javascript:alert(1)", false }, { "file:///etc/passwd", false }, { "ftp://example.org", false },
-             { "https://example.org/a b", false }, { "https://example.org/\n", false }, { "", false },
-             { "https:///path", false }, { "https://:443/", false }, { "https://evil.example\\@example.org/", false },
-             { "https://user@example.org:8443/a?b#c", true }, { "https://ex\xc3\xa4mple.org/", false } })
-        EXPECT_EQ(settings::isOpenableAddress(address), openable) << address;
-
     platform::SettingsStore store;
     for (auto const& [value, ok] : std::initializer_list<std::pair<char const*, bool>> {
              { "1234", true }, { "123", false }, { "12345", false }, { "12a4", false }, { "", false } }) {

@@ -1,57 +1,24 @@
 // The falling-particle effect behind the main screen: which file it comes from, where it sits, and
 // a screen that goes on without it when its file cannot be used.
 
-// <utility> before any Asio header (Boost 1.74 with g++ 12 in C++20 mode).
-#include <utility>
-
 #include <algorithm>
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-#include "app/AppRuntime.h"
-#include "engine/StormFixtures.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ParticleView.h"
+#include "screens/ScreenApp.h"
 #include "screens/main/ViewController.h"
 
 namespace nimbrel::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The fixture bank with the app's hand-written resources beside it and, unless `withEffects` is
-// false, the effect files the build draws.
-fs::path resourcesFor(bool withEffects)
-{
-    fs::path const root = FixtureBank::directory().parent_path()
-        / (FixtureBank::directory().filename().string() + (withEffects ? "-effects" : "-no-effects"));
-    std::error_code error;
-    fs::create_directories(root, error);
-    for (auto const& entry : fs::directory_iterator(FixtureBank::directory()))
-        fs::create_symlink(entry.path(), root / entry.path().filename(), error);
-    for (auto const* folder : { "layouts", "www", "images" })
-        fs::create_directory_symlink(fs::path(NIMBREL_SOURCE_DIR) / "resources" / folder, root / folder, error);
-    if (withEffects)
-        for (auto const* file : { "falling boxes.ped", "falling boxes ipad.ped" })
-            fs::create_symlink(fs::path(NIMBREL_RESOURCE_DIR) / file, root / file, error);
-    return root;
-}
-
-struct MainScreenApp {
+// The main screen with the effect files the build drew, or without them.
+struct MainScreenApp : ScreenApp {
     explicit MainScreenApp(bool withEffects = true)
+        : ScreenApp({ .withVideo = false, .withEffects = withEffects })
     {
-        std::string error;
-        runtime = AppRuntime::launch(io, clock,
-            { .dataDir = {},
-                .memoryStore = true,
-                .storm = { .resources = resourcesFor(withEffects), .audioOut = "null" } },
-            error, [&] {
-                screen = std::make_shared<ViewController>();
-                return screen;
-            });
-        EXPECT_TRUE(runtime) << error;
     }
 
     std::vector<ui::ParticleView*> effectViews() const
@@ -62,11 +29,6 @@ struct MainScreenApp {
                 found.push_back(particles);
         return found;
     }
-
-    boost::asio::io_context io;
-    platform::ManualClock clock;
-    std::unique_ptr<AppRuntime> runtime;
-    std::shared_ptr<ViewController> screen;
 };
 
 TEST(MainScreenEffectTest, ThePhonesFileUntilAPageReportsATabletThenTheTabletsFile)
@@ -110,7 +72,7 @@ TEST(MainScreenEffectTest, WithoutItsFileTheScreenWorksWithoutTheEffectAndSaysWh
     EXPECT_EQ(about, 1);
     EXPECT_EQ(log.count("The particle effect is left out: falling boxes.ped: cannot be read (No such file or "
                         "directory) in "
-                  + resourcesFor(false).string()),
+                  + screenResources(false).string()),
         1);
 }
 

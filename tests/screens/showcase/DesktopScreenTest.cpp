@@ -174,7 +174,7 @@ TEST(DesktopScreenTest, TheAppButtonOpensOnlyAConfiguredWebAddress)
         char const* configured; // nullptr: not configured
         char const* opened; // nullptr: nothing opened
     };
-    // Which addresses are openable at all is PageAddressesTest's table; here, what the button does.
+    // Which addresses are openable at all is WebAddressTest's table; here, what the button does.
     auto const fallback = settings::defaults::desktopAppAddress.data();
     for (auto const& [configured, opened] : { Case { nullptr, fallback }, Case { "", fallback },
              Case { "https://desktop.example.org/nimbrel?from=app", "https://desktop.example.org/nimbrel?from=app" },
