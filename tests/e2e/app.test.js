@@ -19,9 +19,17 @@ test('a new user sees the main screen on Summer, and the page logs no error', as
   const app = await startApp({ layout: null, extra: ['--audio-out', 'null'] });
   try {
     const problems = [];
+    // A request that failed counts unless the same address was fetched in full afterwards (a
+    // frame's load cut short by a newer load of the same page leaves nothing missing).
+    const failed = [];
+    const fetched = new Set();
     const page = await openPage(browser.context, app.address, (p) => {
       p.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
-      p.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
+      p.on('requestfailed', (request) => failed.push({ url: request.url(), why: request.failure()?.errorText }));
+      p.on('requestfinished', async (request) => {
+        const response = await request.response();
+        if (response && response.status() < 400) fetched.add(request.url());
+      });
       p.on('response', (response) => { if (response.status() >= 400) problems.push(`${response.status()}: ${response.url()}`); });
     });
     await closeWelcome(page);
@@ -33,7 +41,11 @@ test('a new user sees the main screen on Summer, and the page logs no error', as
     await page.screenshot({ path: path.join(artefacts, 'main-screen.png') });
     // Give late requests (icons, modules) the time to fail if they were going to.
     await page.waitForTimeout(500);
+    for (const { url, why } of failed) if (!fetched.has(url)) problems.push(`failed: ${url} (${why})`);
     assert.deepEqual(problems, []);
+    // The weather icon shows Summer's page.
+    const icon = page.frameLocator('[data-name="weatherIconWebView"] iframe');
+    assert.match(await icon.locator('svg').getAttribute('aria-label'), /^Summer storm/);
     // What the head links (the manifest, icons, fonts, styles), as a browser installing the app
     // fetches it: each is there, in its own type.
     const links = await page.evaluate(() => Promise.all([...document.querySelectorAll('link[href]')].map(async (link) => {

@@ -157,8 +157,10 @@ describe('main screen panels', () => {
   test('the menu opens and closes by itself after ten seconds', async () => {
     await withApp(async (app) => {
       const page = await openMain(app);
-      await view(page, 'menuButton').click();
+      // Read before the press: the menu opens at or after this time, so a slow round trip
+      // cannot push the "still open" check past the menu's own ten seconds.
       const opened = await appTime(page);
+      await view(page, 'menuButton').click();
       for (const item of ['volumeButton', 'waterButton', 'timerButton', 'starButton']) await shown(page, item);
       await settled(page, 'starButton');
       await screenshot(page, 'menu-open');

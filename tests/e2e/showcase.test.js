@@ -156,8 +156,12 @@ describe('desktop showcase', () => {
       const base = widths[0][1];
       const early = widths.filter(([time]) => time < opened + 1.9);
       assert.ok(early.every(([, width]) => Math.abs(width - base) < 1), 'at rest before 2 s');
-      const swelling = widths.find(([, width]) => width > base * 1.05);
-      assert.ok(swelling && swelling[0] >= opened + 1.9 && swelling[0] <= opened + 2.4, `swells from ${swelling?.[0] - opened} s`);
+      // Frames are sampled as the page draws them: the swell begins after the last frame at rest
+      // and by the first swollen one, so a stalled page widens that span without failing it.
+      const swollenAt = widths.findIndex(([, width]) => width > base * 1.05);
+      assert.ok(swollenAt > 0, 'it swells');
+      const [lastRest, firstSwollen] = [widths[swollenAt - 1][0] - opened, widths[swollenAt][0] - opened];
+      assert.ok(firstSwollen >= 1.9 && lastRest <= 2.4, `swells between ${lastRest.toFixed(2)} s and ${firstSwollen.toFixed(2)} s`);
       assert.ok(Math.max(...widths.map(([, width]) => width)) > base * 2.5, 'it overshoots two and a half times its size');
       await screenshots(page, 'showcase');
 
