@@ -15,7 +15,7 @@ let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser?.close(); });
 
-test('a new user sees the main screen on Summer, and the page logs no error', async () => {
+test('a new user sees the main screen on Summer, and the page logs no error', async (t) => {
   const app = await startApp({ layout: null, extra: ['--audio-out', 'null'] });
   try {
     const problems = [];
@@ -41,7 +41,10 @@ test('a new user sees the main screen on Summer, and the page logs no error', as
     await page.screenshot({ path: path.join(artefacts, 'main-screen.png') });
     // Give late requests (icons, modules) the time to fail if they were going to.
     await page.waitForTimeout(500);
-    for (const { url, why } of failed) if (!fetched.has(url)) problems.push(`failed: ${url} (${why})`);
+    for (const { url, why } of failed) {
+      if (fetched.has(url)) t.diagnostic(`a load cut short and made good: ${url} (${why})`);
+      else problems.push(`failed: ${url} (${why})`);
+    }
     assert.deepEqual(problems, []);
     // The weather icon shows Summer's page.
     const icon = page.frameLocator('[data-name="weatherIconWebView"] iframe');

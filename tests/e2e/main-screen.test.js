@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { closeWelcome, openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
-import { firstSound, lastSound, readWav, rms } from './wav.js';
+import { firstSound, lastSound, readWav, rms, spanInFile } from './wav.js';
 
 const artefacts = path.join(resultsDir, 'screens');
 fs.mkdirSync(artefacts, { recursive: true });
@@ -314,15 +314,17 @@ describe('main screen', () => {
         const { page } = await openMain(app);
         // Rolling has no thunder: a clap sounding at the stop plays to its end by design, which
         // would hide where the rain's fade ends.
+        const picked = [await appTime(page)];
         await segment(page, 'stormSlider', 'Rolling').click();
         await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Stop');
-        const picked = await appTime(page);
-        await untilAppTime(page, picked + 5);
+        picked.push(await appTime(page));
+        await untilAppTime(page, picked[1] + 5);
+        const stopped = [await appTime(page)];
         await view(page, 'playButton').click();
         await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Play');
-        const stopped = await appTime(page);
+        stopped.push(await appTime(page));
         // Past the three-second fade, then a while of what follows it.
-        await untilAppTime(page, stopped + 6);
+        await untilAppTime(page, stopped[1] + 6);
         await page.close();
         return { picked, stopped };
       }, { audioOut: file });
@@ -333,17 +335,18 @@ describe('main screen', () => {
       // windows keep half a second clear of both (the storm fades in from the pick).
       const onset = firstSound(channels, sampleRate);
       assert.ok(onset !== null, 'the storm is in the file');
-      const stop = onset + (times.stopped - times.picked);
-      const rain = rms(channels, sampleRate, onset + 1.5, stop - 0.5);
+      const stop = spanInFile(onset, times.picked, times.stopped);
+      const rain = rms(channels, sampleRate, onset + 1.5, stop.earliest - 0.5);
       assert.ok(rain > 0.01, `rain while playing (RMS ${rain})`);
       // The fade ends about three seconds after the stop, and digital silence follows to the end of
-      // the file. The page sees the pick and the stop a little after the app made them, so the
-      // stop's place in the file is known to a few tenths of a second: the bounds leave room for
-      // that; the fade's exact length is checked on the manual clock in the C++ tests.
+      // the file. The stop's place in the file is known to the page's round trips: the bounds
+      // leave room for that; the fade's exact length is checked on the manual clock in the C++
+      // tests.
       const last = lastSound(channels, sampleRate);
       const length = channels[0].length / sampleRate;
-      assert.ok(last > stop + 1, `the fade goes on after the stop (last sound ${last.toFixed(2)} s, stop ${stop.toFixed(2)} s)`);
-      assert.ok(last < stop + 4, `the fade has ended within about three seconds (last sound ${last.toFixed(2)} s, stop ${stop.toFixed(2)} s)`);
+      const at = `last sound ${last.toFixed(2)} s, stop ${stop.earliest.toFixed(2)}-${stop.latest.toFixed(2)} s`;
+      assert.ok(last > stop.earliest + 1, `the fade goes on after the stop (${at})`);
+      assert.ok(last < stop.latest + 4, `the fade has ended within about three seconds (${at})`);
       assert.ok(length - last > 1.5, `digital silence follows to the end (${(length - last).toFixed(2)} s of it)`);
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });

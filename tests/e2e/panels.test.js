@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { openPage, resultsDir, startApp, startBrowser, view } from './harness.js';
-import { firstSound, readWav, rms } from './wav.js';
+import { firstSound, readWav, rms, spanInFile } from './wav.js';
 
 const artefacts = path.join(resultsDir, 'screens');
 fs.mkdirSync(artefacts, { recursive: true });
@@ -105,8 +105,10 @@ describe('main screen panels', () => {
       const times = await withApp(async (app) => {
         const page = await openMain(app);
         // Rolling: one bed and no thunder, so the level moved is all there is to hear.
+        const picked = [await appTime(page)];
         await view(page, 'stormSlider').getByRole('radio', { name: 'Rolling', exact: true }).click();
-        const picked = await appTime(page);
+        await page.waitForFunction(() => document.querySelector('[data-name="playButton"]').getAttribute('aria-label') === 'Stop');
+        picked.push(await appTime(page));
         await openMenuItem(page, 'volumeButton');
         await settled(page, 'volumeDropViewPopover');
         await screenshot(page, 'panel-volume');
@@ -125,13 +127,15 @@ describe('main screen panels', () => {
         assert.deepEqual(labels, ['Summer rain level', 'Spring rain level', 'Heavy rain level', 'Forest rain level', 'Downpour level',
           'Rolling rain level', 'Birdsong level', 'Wind level', 'Brook level', 'Sleep pad level', 'Relax pad level', 'Study pad level',
           'Thunder level']);
-        await untilAppTime(page, picked + 5);
-        const silenced = await appTime(page);
+        await untilAppTime(page, picked[1] + 5);
+        const silenced = [await appTime(page)];
         await view(page, 'rp6').focus();
         await page.keyboard.press('Home');
+        await page.waitForFunction(() => document.querySelector('[data-name="rp6"]').getAttribute('aria-valuenow') === '0');
+        silenced.push(await appTime(page));
         await view(page, 'thunderLevel').focus();
         await page.keyboard.press('Home');
-        await untilAppTime(page, silenced + 3);
+        await untilAppTime(page, silenced[1] + 3);
         await view(page, 'mixerClose').click();
         await gone(page, 'mixerScreen');
         await page.close();
@@ -144,9 +148,9 @@ describe('main screen panels', () => {
       const { sampleRate, channels } = readWav(file);
       const onset = firstSound(channels, sampleRate);
       assert.ok(onset !== null, 'the storm is in the file');
-      const silenced = onset + (times.silenced - times.picked);
-      const before = rms(channels, sampleRate, onset + 1.5, silenced - 0.5);
-      const afterwards = rms(channels, sampleRate, silenced + 1, silenced + 2.5);
+      const silenced = spanInFile(onset, times.picked, times.silenced);
+      const before = rms(channels, sampleRate, onset + 1.5, silenced.earliest - 0.5);
+      const afterwards = rms(channels, sampleRate, silenced.latest + 1, silenced.latest + 2.5);
       assert.ok(before > 0.01, `the rain plays before the level is moved (RMS ${before})`);
       assert.ok(afterwards < before / 100, `the level at 0 silences it (RMS ${afterwards} after, ${before} before)`);
     } finally {

@@ -107,17 +107,20 @@ describe('desktop showcase', () => {
       window.open = (...args) => { window.openedAddresses.push(args); return null; };
     }));
     await view(page, 'currentStormLabel').waitFor();
-    await view(page, 'isDesktopButton').click();
+    // The app opens it between these two readings of its clock: a slow round trip widens the
+    // span instead of shifting it.
     const opened = await appTime(page);
+    await view(page, 'isDesktopButton').click();
     await view(page, 'showcaseScreen').waitFor();
-    return { page, opened };
+    const shown = await appTime(page);
+    return { page, opened, shown };
   }
 
   test('opens as a sheet with drops falling and the picture swelling; its button opens the desktop page', async () => {
     const dataDir = returningUser({ desktopAppAddress: DESKTOP_PAGE });
     const app = await startApp({ layout: null, dataDir, extra: ['--audio-out', 'null'] });
     try {
-      const { page, opened } = await openShowcase(app);
+      const { page, opened, shown } = await openShowcase(app);
       // Record the picture's drawn width on every frame, with the app's time.
       await page.evaluate(() => {
         window.pictureWidths = [];
@@ -160,8 +163,8 @@ describe('desktop showcase', () => {
       // and by the first swollen one, so a stalled page widens that span without failing it.
       const swollenAt = widths.findIndex(([, width]) => width > base * 1.05);
       assert.ok(swollenAt > 0, 'it swells');
-      const [lastRest, firstSwollen] = [widths[swollenAt - 1][0] - opened, widths[swollenAt][0] - opened];
-      assert.ok(firstSwollen >= 1.9 && lastRest <= 2.4, `swells between ${lastRest.toFixed(2)} s and ${firstSwollen.toFixed(2)} s`);
+      const [latest, earliest] = [widths[swollenAt][0] - opened, widths[swollenAt - 1][0] - shown];
+      assert.ok(latest >= 1.9 && earliest <= 2.4, `swells between ${earliest.toFixed(2)} s and ${latest.toFixed(2)} s after opening`);
       assert.ok(Math.max(...widths.map(([, width]) => width)) > base * 2.5, 'it overshoots two and a half times its size');
       await screenshots(page, 'showcase');
 

@@ -81,3 +81,11 @@ export function rms(channels, sampleRate, from, to) {
   }
   return Math.sqrt(sum / count);
 }
+
+// Where an app event falls in the file, as a span. The page reads the app's clock before it asks
+// for something and again once it sees it done (`[from, by]`); the file's first sound is the
+// storm's pick, made somewhere within its own such span. So the event lies between `earliest`
+// and `latest` seconds into the file, however slowly the page's round trips went.
+export function spanInFile(onset, pick, event) {
+  return { earliest: onset + event[0] - pick[1], latest: onset + event[1] - pick[0] };
+}
