@@ -61,7 +61,10 @@ test-page:
 bench: build
 	@failed=""; for b in $(RELEASE_DIR)/bin/bench_*; do \
 	  [ -x "$$b" ] || continue; "$$b" || failed="$$failed $$(basename $$b)"; \
-	done; if [ -n "$$failed" ]; then echo "bench: missed goals in:$$failed"; exit 1; fi
+	done; \
+	NIMBREL_RESULTS=$(CURDIR)/$(RELEASE_DIR)/bench-results node bench/app-cpu-with-page.mjs $(RELEASE_DIR)/bin/nimbrel \
+	  || failed="$$failed app-cpu-with-page"; \
+	if [ -n "$$failed" ]; then echo "bench: missed goals in:$$failed"; exit 1; fi
 
 # A table of measurements and a spectrogram per recording of the generated bank.
 soundbank-report: build

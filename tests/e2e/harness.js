@@ -21,13 +21,13 @@ const browserPath = process.env.NIMBREL_CHROMIUM ?? '/usr/bin/chromium';
 
 // Runs the app with the gallery (or, with layout null, the app's own screens); resolves once it
 // has printed the page's address. Port 0: the app binds a free port and prints it.
-export async function startApp({ port = 0, listen = '127.0.0.1', layout = gallery, dataDir, extra = [], env = {} } = {}) {
+export async function startApp({ port = 0, listen = '127.0.0.1', layout = gallery, dataDir, extra = [], env = {}, binary } = {}) {
   const data = dataDir ?? fs.mkdtempSync(path.join(os.tmpdir(), 'nimbrel-e2e-data-'));
   // Sound goes to SDL's dummy driver: the machines that run these tests have no sound device.
   const args = ['run', '--port', String(port), '--listen', listen, '--data-dir', data];
   if (layout) args.push('--layout-test', layout);
   args.push(...extra);
-  const child = spawn(layout ? galleryBinary : nimbrelBinary, args, {
+  const child = spawn(binary ?? (layout ? galleryBinary : nimbrelBinary), args, {
     env: { ...process.env, SDL_AUDIODRIVER: 'dummy', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -52,6 +52,7 @@ export async function startApp({ port = 0, listen = '127.0.0.1', layout = galler
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   return {
     address,
+    pid: child.pid,
     port: Number(new URL(address).port),
     dataDir: data,
     log: () => errors,
