@@ -133,9 +133,15 @@ int runRenderCommand(RenderOptions const& options)
         std::fprintf(stderr, "nimbrel render: %s\n", status.error().c_str());
         return 1;
     }
-    // The storm still played without what was missing or damaged: said here, exit code 0.
-    std::printf("%s: %.3f s rendered%s\n", options.output.c_str(), seconds,
-        platform::summaryNote(system.recordingProblems()).c_str());
+    // The storm still played without what was missing or damaged: said here, exit code 0. How
+    // hard the output limiter held the loudest moment down tells whether a mix is too hot.
+    double const limiting = system.deepestLimitingDb();
+    char limiterNote[96] = "";
+    if (limiting >= 0.05)
+        std::snprintf(
+            limiterNote, sizeof limiterNote, "; the output limiter held its loudest moment %.1f dB down", limiting);
+    std::printf("%s: %.3f s rendered%s%s\n", options.output.c_str(), seconds,
+        platform::summaryNote(system.recordingProblems()).c_str(), limiterNote);
     return 0;
 }
 

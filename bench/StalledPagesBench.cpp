@@ -1,6 +1,8 @@
 // Forty pages connect and stop reading while the app commits half a megabyte a turn; one more
 // page keeps reading. Prints the app's resident memory before, at its peak and after the stalled
-// pages are gone, and how many commits it took until every stalled page had been closed.
+// pages are gone, and how many commits it took until every stalled page had been closed. Goals:
+// the stalled pages cost at most 64 MiB over the start at the peak (the outbound budget is 32
+// MiB) and at most 8 MiB once they are gone, and every one is closed within 200 commits.
 //
 //   bench_stalled_pages [pages] [commit KiB]   (default 40, 512)
 #include <utility> // before any Asio header (Boost 1.74 with g++ 12 in C++20 mode)
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "../tests/platform/web/RawClient.h"
+#include "BenchGoals.h"
 #include "platform/log/Log.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainLoopDriver.h"
@@ -115,5 +118,14 @@ int main(int argc, char** argv)
     io.stop();
     thread.join();
     std::filesystem::remove_all(base);
-    return 0;
+    using nimbrel::bench::Bound;
+    bool met = nimbrel::bench::reportGoal(
+        "stalled pages, RSS peak over the start", mib(peak - before), Bound::AtMost, 64, "MiB");
+    met = nimbrel::bench::reportGoal("stalled pages, RSS after they went over the start",
+              mib(after > before ? after - before : 0), Bound::AtMost, 8, "MiB")
+        && met;
+    met = nimbrel::bench::reportGoal(
+              "commits until every stalled page was closed", commits, Bound::AtMost, 200, "commits")
+        && met;
+    return met ? 0 : 1;
 }

@@ -30,7 +30,7 @@ namespace nimbrel::settings {
 // anything else is clamped to 0..1.
 inline float readLevel(platform::SettingsStore const& store, Key<float> key)
 {
-    if (!store.hasKey(key))
+    if (!store.holdsNumber(key))
         return 1.0f;
     float const level = read(store, key);
     return std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 1.0f;

@@ -78,6 +78,11 @@ std::int64_t AudioSystem::framesRendered() const
     return m_core->mixer.framesRendered();
 }
 
+double AudioSystem::deepestLimitingDb() const
+{
+    return m_core->mixer.deepestLimitingDb();
+}
+
 std::int64_t AudioSystem::frameForTime(double time) const
 {
     return m_core->frameFor(toTicks(time));

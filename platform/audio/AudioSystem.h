@@ -84,6 +84,8 @@ public:
     std::size_t renderUntil(double time, float* interleaved, std::size_t capacityFrames);
     // Frames rendered so far and the frame <-> clock time mapping of the Manual output.
     std::int64_t framesRendered() const;
+    // How far the output limiter has held the output down at its deepest so far, in dB (0: never).
+    double deepestLimitingDb() const;
     std::int64_t frameForTime(double time) const;
     double timeForFrame(std::int64_t frame) const;
 

@@ -64,6 +64,7 @@ void Mixer::render(float* out, std::size_t frames, FrameMapping const& mapping)
         done = segmentEnd;
     }
     m_limiter.process(out, frames);
+    m_lowestLimiterGain.store(m_limiter.lowestGain(), std::memory_order_relaxed);
     m_frame.store(blockStart + static_cast<std::int64_t>(frames), std::memory_order_release);
 }
 
@@ -152,6 +153,11 @@ void Mixer::mixVoice(Voice& voice, float* out, std::int64_t firstFrame, std::siz
         voice.ring.consume(count);
         position += count;
     }
+}
+
+double Mixer::deepestLimitingDb() const
+{
+    return 20.0 * std::log10(1.0 / m_lowestLimiterGain.load(std::memory_order_relaxed));
 }
 
 }

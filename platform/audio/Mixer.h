@@ -58,6 +58,8 @@ public:
     // Any thread.
     std::int64_t framesRendered() const { return m_frame.load(std::memory_order_acquire); }
     std::uint64_t underrunFrames() const { return m_underrunFrames.load(std::memory_order_relaxed); }
+    // How far the output limiter has held the output down at its deepest, in dB (0: never acted).
+    double deepestLimitingDb() const;
 
 private:
     void apply(MixerCommand const& command, std::int64_t frame, FrameMapping const& mapping);
@@ -70,6 +72,7 @@ private:
     OutputLimiter m_limiter; // audio thread only
     std::atomic<std::int64_t> m_frame { 0 };
     std::atomic<std::uint64_t> m_underrunFrames { 0 };
+    std::atomic<double> m_lowestLimiterGain { 1.0 }; // the limiter's, published after each render
 };
 
 }

@@ -41,8 +41,10 @@ public:
                     m_gain = 1.0;
             }
             double const peak = std::max(std::fabs(left), std::fabs(right)) * m_gain;
-            if (peak > ceiling)
+            if (peak > ceiling) {
                 m_gain *= ceiling / peak;
+                m_lowestGain = std::min(m_lowestGain, m_gain);
+            }
             if (m_gain < 1.0) {
                 left = static_cast<float>(std::clamp(left * m_gain, -1.0 * ceiling, 1.0 * ceiling));
                 right = static_cast<float>(std::clamp(right * m_gain, -1.0 * ceiling, 1.0 * ceiling));
@@ -52,9 +54,12 @@ public:
 
     // The gain the last frame was played at (1: untouched).
     double gain() const { return m_gain; }
+    // The lowest gain any frame so far was played at: how hard the loudest moment was held down.
+    double lowestGain() const { return m_lowestGain; }
 
 private:
     double m_gain { 1.0 };
+    double m_lowestGain { 1.0 };
     double const m_release { std::exp(-1.0 / (releaseSeconds * sampleRate)) };
 };
 

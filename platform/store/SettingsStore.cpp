@@ -265,6 +265,12 @@ bool SettingsStore::hasKey(std::string_view key) const
     return m_impl->find(key) != nullptr;
 }
 
+bool SettingsStore::holdsNumber(std::string_view key) const
+{
+    auto const* value = m_impl->find(key);
+    return value && value->is_number();
+}
+
 void SettingsStore::setInteger(std::int64_t value, std::string_view key)
 {
     m_impl->write(key, value);

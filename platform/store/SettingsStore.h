@@ -48,6 +48,8 @@ public:
     bool boolForKey(std::string_view key) const;
     std::string stringForKey(std::string_view key) const;
     bool hasKey(std::string_view key) const;
+    // True when the key holds a number (integer or float), so a text or flag can be told from 0.
+    bool holdsNumber(std::string_view key) const;
 
     void setInteger(std::int64_t value, std::string_view key);
     void setFloat(double value, std::string_view key);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "engine/StormFixtures.h"
@@ -157,13 +158,18 @@ TEST_F(ThunderSchedulerTest, TheThunderLevelScalesEveryClapAndIsKeptInItsRange)
 {
     struct Case {
         double stored;
+        char const* text; // stored instead of the number: a hand-edited file's text is not a level
         float low;
         float high;
     };
-    for (auto const& c : { Case { 0.5, 0.1f, 0.25f }, Case { 0.0, 0.0f, 0.0f }, Case { 7.0, 0.2f, 0.5f },
-             Case { -1.0, 0.0f, 0.0f }, Case { NAN, 0.2f, 0.5f } }) {
-        SCOPED_TRACE(c.stored);
-        engine.store.setFloat(c.stored, settings::keys::thunderLevel);
+    for (auto const& c :
+        { Case { 0.5, nullptr, 0.1f, 0.25f }, Case { 0.0, nullptr, 0.0f, 0.0f }, Case { 7.0, nullptr, 0.2f, 0.5f },
+            Case { -1.0, nullptr, 0.0f, 0.0f }, Case { NAN, nullptr, 0.2f, 0.5f }, Case { 0, "0.5", 0.2f, 0.5f } }) {
+        SCOPED_TRACE(c.text ? c.text : std::to_string(c.stored));
+        if (c.text)
+            engine.store.setString(c.text, settings::keys::thunderLevel);
+        else
+            engine.store.setFloat(c.stored, settings::keys::thunderLevel);
         for (int n = 0; n < 50; ++n) {
             engine.storm().thunder().thunderPlayerMethod();
             auto clap = engine->thunderPlayer();

@@ -220,6 +220,8 @@ TEST(Mixer, OverloadIsLimitedAtTheEnd)
     for (float sample : output)
         ASSERT_LE(std::fabs(sample), OutputLimiter::ceiling);
     EXPECT_NEAR(left(output, 10), OutputLimiter::ceiling, 1e-4);
+    // Three halves (1.5) held at the ceiling: the depth of that is what a render reports.
+    EXPECT_NEAR(audio.system.deepestLimitingDb(), 20 * std::log10(1.5 / OutputLimiter::ceiling), 0.01);
 
     players[1].stop();
     players[2].setVolume(0.25f);
@@ -227,6 +229,7 @@ TEST(Mixer, OverloadIsLimitedAtTheEnd)
     EXPECT_LT(left(output, 10), 0.625f); // still recovering
     output = audio.advance(2.0);
     EXPECT_EQ(left(output, 95000), 0.625f); // recovered: exact
+    EXPECT_NEAR(audio.system.deepestLimitingDb(), 20 * std::log10(1.5 / OutputLimiter::ceiling), 0.01); // kept
 }
 
 // After a stop, play continues with the very next frame of the recording.

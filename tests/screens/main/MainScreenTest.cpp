@@ -181,6 +181,32 @@ TEST(MainScreenTest, StopLocksThePlayButtonForThreeSecondsAndEndsTheSleepTimer)
     EXPECT_TRUE(s.soundchangeView->isHidden());
 }
 
+TEST(MainScreenTest, APanelSpringsInATenthAfterItsBackdropAndShrinksAwayWhenClosed)
+{
+    MainScreen app([](platform::SettingsStore& store) {
+        store.setBool(true, keys::secondRun);
+        store.setInteger(5, keys::currentStorm);
+    });
+    auto& s = *app.screen;
+    app.advanceTo(1);
+    s.customButton->sendActions(ControlEvent::TouchUpInside);
+    EXPECT_FALSE(s.customPanelView->isHidden());
+    EXPECT_FALSE(s.customPanel->isHidden());
+    EXPECT_DOUBLE_EQ(scaleAt(*s.customPanel, 1.1), 0.01); // held until the backdrop is in
+    EXPECT_GT(scaleAt(*s.customPanel, 1.2), 0.5); // the spring overshoots on its way in
+    EXPECT_NEAR(scaleAt(*s.customPanel, 1.3), 1.0, 1e-9);
+    app.advanceTo(5); // it stays open until closed
+    EXPECT_FALSE(s.customPanel->isHidden());
+
+    s.customButton->sendActions(ControlEvent::TouchUpInside);
+    EXPECT_TRUE(s.customPanelView->isHidden());
+    EXPECT_LT(scaleAt(*s.customPanel, 5.1), 1.0);
+    app.advanceTo(5.199);
+    EXPECT_FALSE(s.customPanel->isHidden());
+    app.advanceTo(5.2);
+    EXPECT_TRUE(s.customPanel->isHidden());
+}
+
 TEST(MainScreenTest, AClapFlashesTheLightning)
 {
     MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
