@@ -355,10 +355,12 @@ TEST(ParticleEffectReaderTest, ColourIsHashAndThreeHexPairsOverAlpha)
 TEST(ParticleEffectReaderTest, TheTextureIsKeptOnlyWhenItDecodesToAPng)
 {
     std::string const png = smallPng();
-    std::string broken = encoded(png);
-    std::erase(broken, '=');
-    for (std::size_t at = 50; at < broken.size(); at += 51)
-        broken.insert(at, "\n");
+    std::string unpadded = encoded(png);
+    std::erase(unpadded, '=');
+    // Lines of 50 symbols, built by appending (an insert loop trips g++ 12's -Wrestrict at -O2).
+    std::string broken;
+    for (std::size_t at = 0; at < unpadded.size(); at += 50)
+        broken.append(at == 0 ? "" : "\n").append(unpadded, at, 50);
 
     struct Case {
         char const* what;
