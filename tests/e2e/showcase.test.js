@@ -101,11 +101,15 @@ describe('welcome screen', () => {
 
 describe('desktop showcase', () => {
   // The showcase opened from the main screen; the page's window.open is recorded, not followed.
-  async function openShowcase(app) {
-    const page = await openPage(browser.context, app.address, (opening) => opening.addInitScript(() => {
-      window.openedAddresses = [];
-      window.open = (...args) => { window.openedAddresses.push(args); return null; };
-    }));
+  // `size`: the window, from the page's first message on (the size decides phone or tablet).
+  async function openShowcase(app, size) {
+    const page = await openPage(browser.context, app.address, async (opening) => {
+      if (size) await opening.setViewportSize(size);
+      await opening.addInitScript(() => {
+        window.openedAddresses = [];
+        window.open = (...args) => { window.openedAddresses.push(args); return null; };
+      });
+    });
     await view(page, 'currentStormLabel').waitFor();
     // The app opens it between these two readings of its clock: a slow round trip widens the
     // span instead of shifting it.
@@ -195,7 +199,8 @@ describe('desktop showcase', () => {
     const dataDir = returningUser();
     const app = await startApp({ layout: null, dataDir, extra: ['--audio-out', 'null'] });
     try {
-      const { page, opened } = await openShowcase(app);
+      // A phone's window, as the main screen's figures are taken.
+      const { page, opened } = await openShowcase(app, { width: 375, height: 667 });
       await untilAppTime(page, opened + 10);
       await page.evaluate(() => { window.nimbrel.screen.frameIntervals.length = 0; window.nimbrel.screen.frameWork.length = 0; });
       await untilAppTime(page, opened + 20);
@@ -203,6 +208,7 @@ describe('desktop showcase', () => {
       await untilAppTime(page, opened + 60);
       const dropsAtMinute = await page.locator('[data-name="drop"]').count();
       const measurement = {
+        viewport: '375x667',
         frames: frames.intervals.length,
         frameIntervalP95Ms: Number(p95(frames.intervals).toFixed(2)),
         pageWorkP95Ms: Number(p95(frames.work).toFixed(3)),
