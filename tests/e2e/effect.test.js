@@ -82,6 +82,11 @@ async function differences(first, second, within, ignored) {
       };
       const [one, two] = [await pixelsOf(a), await pixelsOf(b)];
       const inside = (r, x, y) => x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+      // The container's edges fall between pixels when the screen is scaled (a letterboxed
+      // tablet): the pixel that an edge crosses, and its smoothed neighbour, belong to it too.
+      const left = Math.floor(within.x) - 1;
+      const top = Math.floor(within.y) - 1;
+      within = { x: left, y: top, width: Math.ceil(within.x + within.width) + 1 - left, height: Math.ceil(within.y + within.height) + 1 - top };
       const result = { inside: 0, outside: 0, thirds: [0, 0, 0] };
       for (let y = 0; y < one.height; ++y) {
         for (let x = 0; x < one.width; ++x) {
