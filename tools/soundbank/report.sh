@@ -3,9 +3,11 @@
 # preset storm (three minutes) and a custom one (six; seed 5), writes a table (OUT_DIR/report.md)
 # and draws a spectrogram of every recording (OUT_DIR/<name>.png; loops also <name>-10s.png).
 set -euo pipefail
-bin="$1"
-resources="$2"
-out="$3"
+source "$(dirname "${BASH_SOURCE[0]}")/../common/tool-arguments.sh"
+tool_arguments "BIN_DIR RESOURCE_DIR OUT_DIR" "Measures the sound bank and storm renders into OUT_DIR/report.md." 3 3 "$@"
+bin="${operands[0]}"
+resources="${operands[1]}"
+out="${operands[2]}"
 mkdir -p "$out"
 renders=()
 limiting=()
