@@ -196,17 +196,31 @@ TEST(MainScreenPanelsTest, TheMenusCancelEndsOnlyTheTimerAndThePlayButtonKeepsIt
     EXPECT_TRUE(s.timerActive->isHidden());
 }
 
+TEST(MainScreenPanelsTest, TheSliderShowsTheStoredVolumeFromTheStart)
+{
+    // A page opened before the panel ever was shows the volume the storm plays at, not the
+    // layout's.
+    MainScreen app([](platform::SettingsStore& store) {
+        seenHint(store);
+        store.setFloat(40, keys::rainVolume);
+    });
+    EXPECT_EQ(app.screen->rainVolumeSlider->value(), 40);
+}
+
 TEST(MainScreenPanelsTest, TheVolumePanelShowsAndWritesTheRainVolume)
 {
     MainScreen app(seenHint);
     auto& s = *app.screen;
     app.pick(3);
     app.advanceTo(5); // past the fade-in
-    s.rainVolumeSlider->setValue(12);
+    // A 0 written now moves the slider (as any written volume does); the slider moved elsewhere
+    // afterwards, opening the panel on the stored 0 leaves it where it is.
     app.store().setFloat(0, keys::rainVolume);
+    EXPECT_EQ(s.rainVolumeSlider->value(), 0);
+    s.rainVolumeSlider->setValue(12);
     s.toggleVolumeMenu();
     EXPECT_FALSE(s.volumeDropView->isHidden());
-    EXPECT_EQ(s.rainVolumeSlider->value(), 12); // a stored 0 leaves the slider where it is
+    EXPECT_EQ(s.rainVolumeSlider->value(), 12);
     s.toggleVolumeMenu();
     EXPECT_TRUE(s.volumeDropView->isHidden());
 
