@@ -48,8 +48,8 @@ void addAppLaunchOptions(CLI::App& run, AppLaunchOptions& options)
         ->check(CLI::Validator(checkAudioOut, "device|null|FILE"));
     run.add_option("--storm", options.storm, "Start this storm: summer, spring, heavy, rolling, custom or 1-5")
         ->check(CLI::Validator(checkStormKind, "KIND"));
-    run.add_option("--sleep", options.sleep, "Sleep timer: stop the storm after this long (90s, 45m, 8h)")
-        ->check(CLI::Validator(checkDuration, "DURATION"));
+    run.add_option("--sleep", options.sleep, "Sleep timer: stop the storm after this long (90s, 45m, 8h; at most 24h)")
+        ->check(CLI::Validator(checkSleepDuration, "DURATION"));
 }
 
 std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, platform::Clock& clock,

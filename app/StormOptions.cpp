@@ -10,6 +10,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLineChecks.h"
+#include "engine/SleepTimer.h"
 #include "platform/store/SettingsStore.h"
 #include "settings/SettingsKeys.h"
 
@@ -87,6 +88,15 @@ std::string checkDuration(std::string const& text)
     return parseDuration(text) ? std::string {}
                                : "'" + text
             + "' is not a duration: use seconds or a number with s, m or h (90s, 10m, 8h), from 0.01 s up to a week";
+}
+
+std::string checkSleepDuration(std::string const& text)
+{
+    if (auto problem = checkDuration(text); !problem.empty())
+        return problem;
+    return *parseDuration(text) <= SleepTimer::longestCountdown
+        ? std::string {}
+        : "'" + text + "' is longer than the sleep timer reaches: at most a day (24h)";
 }
 
 fs::path locateResources(std::optional<fs::path> const& explicitDirectory, std::string& error)

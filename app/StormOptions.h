@@ -26,6 +26,9 @@ inline constexpr double shortestDuration = 0.01;
 // Parse failures as CLI11 validator messages (empty string: fine).
 std::string checkStormKind(std::string const& text);
 std::string checkDuration(std::string const& text);
+// A duration the running app's sleep timer can count down: at most a day, as the timer panel
+// reaches (a longer one would be refused at the next start).
+std::string checkSleepDuration(std::string const& text);
 
 // The resource directory: `explicitDirectory` when given (it must exist), else the one next to
 // the executable (bin/../resources), else the install locations. Empty with `error` set when

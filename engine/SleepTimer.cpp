@@ -1,7 +1,9 @@
 #include "engine/SleepTimer.h"
 
 #include <chrono>
+#include <cstdio>
 
+#include "platform/log/Log.h"
 #include "platform/runloop/RunLoop.h"
 #include "settings/EngineSettings.h"
 
@@ -63,6 +65,18 @@ void SleepTimer::timerStop(platform::Timer& /*firing*/)
     clearStoredTimer();
 }
 
+std::optional<double> SleepTimer::pendingDueAt() const
+{
+    if (!settings::read(m_store, keys::timerInOperation) || !m_store.holdsNumber(keys::sleepTimerDueAt))
+        return std::nullopt;
+    double const due = settings::read(m_store, keys::sleepTimerDueAt);
+    double const left = due - m_wallClock();
+    // Written as a comparison that not-a-number fails.
+    if (left > 0 && left <= longestCountdown)
+        return due;
+    return std::nullopt;
+}
+
 void SleepTimer::restore()
 {
     if (!settings::read(m_store, keys::timerInOperation)) {
@@ -70,12 +84,23 @@ void SleepTimer::restore()
             m_store.remove(keys::sleepTimerDueAt);
         return;
     }
-    double const left = settings::read(m_store, keys::sleepTimerDueAt) - m_wallClock();
-    if (!m_store.hasKey(keys::sleepTimerDueAt) || left <= 0) {
-        killTimer();
+    if (auto const due = pendingDueAt()) {
+        m_stopAudioTimer
+            = m_loop.scheduleTimer(*due - m_wallClock(), false, [this](platform::Timer& timer) { timerStop(timer); });
         return;
     }
-    m_stopAudioTimer = m_loop.scheduleTimer(left, false, [this](platform::Timer& timer) { timerStop(timer); });
+    // A stop that fell due while the app was not running (or was never stored) simply ends the
+    // timer; one that is not a time the picker can set is worth a line.
+    bool const number = m_store.holdsNumber(keys::sleepTimerDueAt);
+    double const due = settings::read(m_store, keys::sleepTimerDueAt);
+    if (m_store.hasKey(keys::sleepTimerDueAt) && !(number && due <= m_wallClock())) {
+        char shown[32] = "not a number";
+        if (number)
+            std::snprintf(shown, sizeof shown, "%.17g", due);
+        platform::logf(
+            "Sleep timer off: its stored stop time (sleepTimerDueAt = %s) is not within a day from now", shown);
+    }
+    killTimer();
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/runloop/ScopedTimer.h"
 
@@ -18,7 +19,8 @@ namespace nimbrel {
 //
 // The due time is stored too ("sleepTimerDueAt", wall-clock seconds since 1970), so that a
 // restart while armed arms the countdown again for the time left instead of showing a timer
-// that never stops anything. Main thread only.
+// that never stops anything. A stored due time beyond a day ahead (or no number at all) was never
+// written by the app: at launch it turns the timer off, with one log line. Main thread only.
 class SleepTimer {
 public:
     // Wall time in seconds since 1970; only the stored due time reads it.
@@ -37,6 +39,13 @@ public:
     std::shared_ptr<platform::Timer> const& stopAudioTimer() const { return m_stopAudioTimer.get(); }
     // The wall time the due time is measured on (the timer panel's "now").
     double currentDate() const { return m_wallClock(); }
+    // The armed timer's stored due time while it is one the picker could have set: after now and
+    // at most a day ahead. Nothing otherwise (no timer, passed, or a hand-edited value beyond
+    // the picker's reach), so no screen shows a stop it will never see.
+    std::optional<double> pendingDueAt() const;
+
+    // The picker picks a time of day: a countdown is never longer than a day.
+    static constexpr double longestCountdown = 86400;
 
 private:
     void clearStoredTimer();

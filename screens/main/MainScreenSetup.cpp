@@ -250,6 +250,11 @@ void ViewController::viewDidLoad()
     // A storm kind picked from outside the screen shows on the selector and the icon.
     m_stormKindObservation
         = store.observe(std::string(keys::currentStorm.name), [this](std::string_view) { storedStormKindChanged(); });
+    // So does the rain volume, as stored now and as set from outside the screen later (the media
+    // controls), on the slider of every page, open or opened later.
+    m_rainVolumeObservation
+        = store.observe(std::string(keys::rainVolume.name), [this](std::string_view) { storedRainVolumeChanged(); });
+    storedRainVolumeChanged();
     // A storm started or stopped from outside the screen (the desktop's media keys) shows on the
     // play button too; the screen's own starts and stops set it to the same state.
     m_playbackObservation

@@ -23,12 +23,20 @@ constexpr std::int32_t secondsPerDay = 86400;
 // Far beyond any date a picker shows; keeps the conversions below defined.
 constexpr double latestDate = 1e11;
 
-// "22:30" in the local time zone, to the nearest minute.
+// The minute a time falls in, as a clock shows it then. The page's picker shows its date this way
+// (it drops the seconds), so the panel's line names the minute the picker shows: a stop at
+// 22:30:45 is 22:30 on both.
+double minuteOf(double secondsSince1970)
+{
+    return std::floor(secondsSince1970 / 60.0) * 60.0;
+}
+
+// "22:30" in the local time zone: the minute the time falls in.
 std::string clockTime(double secondsSince1970)
 {
-    auto const rounded = static_cast<std::time_t>(std::llround(secondsSince1970 / 60.0) * 60);
+    auto const minute = static_cast<std::time_t>(minuteOf(secondsSince1970));
     std::tm local {};
-    localtime_r(&rounded, &local);
+    localtime_r(&minute, &local);
     char text[8] {};
     std::strftime(text, sizeof text, "%H:%M", &local);
     return text;
@@ -75,17 +83,15 @@ void ViewController::setTimer(ui::View& /*sender*/)
 void ViewController::toggleTimerMenu()
 {
     if (popoverTimerView->isHidden()) {
-        auto const& store = engine().store();
-        bool const armed = settings::read(store, keys::timerInOperation);
-        double const now = engine().currentDate();
-        double const due = settings::read(store, keys::sleepTimerDueAt);
-        if (armed && store.hasKey(keys::sleepTimerDueAt) && due > now) {
-            // A running countdown: the picker shows when it ends.
-            timerPicker->setDate(due);
+        bool const armed = settings::read(engine().store(), keys::timerInOperation);
+        if (auto const due = engine().engine().sleepTimer().pendingDueAt()) {
+            // A running countdown: the picker shows when it ends. It keeps the seconds, so that Set
+            // pressed in the countdown's last minute re-arms it for the same stop, not tomorrow's.
+            timerPicker->setDate(*due);
             m_timerPicked = true;
         } else if (!(armed && m_timerPicked)) {
             // Nothing picked: the present minute, which Set alone never arms.
-            timerPicker->setDate(std::floor(now / 60.0) * 60.0);
+            timerPicker->setDate(minuteOf(engine().currentDate()));
             m_timerPicked = false;
         }
         showTimerStopTime();
@@ -95,16 +101,13 @@ void ViewController::toggleTimerMenu()
 
 void ViewController::showTimerStopTime()
 {
-    auto& delegate = engine();
-    auto const& store = delegate.store();
-    bool const running = settings::read(store, keys::timerInOperation) && store.hasKey(keys::sleepTimerDueAt)
-        && settings::read(store, keys::sleepTimerDueAt) > delegate.currentDate();
-    if (!running) {
+    auto const due = engine().engine().sleepTimer().pendingDueAt();
+    if (!due) {
         timerStopTimeLabel->setText("No sleep timer running");
         timerActive->setAccessibilityLabel("Sleep timer set");
         return;
     }
-    auto const at = clockTime(settings::read(store, keys::sleepTimerDueAt));
+    auto const at = clockTime(*due);
     timerStopTimeLabel->setText("The storm stops at " + at);
     timerActive->setAccessibilityLabel("Sleep timer: the storm stops at " + at);
 }

@@ -94,6 +94,8 @@ public:
     // --- Volume panel and mixer levels ---
     void toggleVolumeMenu();
     void rainVolumeSliderAction(ui::View& sender);
+    // "rainVolume" written by anyone (the slider, the desktop's media controls): the slider shows it.
+    void storedRainVolumeChanged();
     void saveALLvolumes();
     void prepareForSegue(ui::Segue& segue, ui::View* sender) override;
 
@@ -193,6 +195,7 @@ private:
     bool m_cancellingTimer { false };
     std::unique_ptr<platform::SettingsStore::Observation> m_timerObservation;
     std::unique_ptr<platform::SettingsStore::Observation> m_stormKindObservation;
+    std::unique_ptr<platform::SettingsStore::Observation> m_rainVolumeObservation;
     std::unique_ptr<ObserverList<ThunderScheduler::Clap const&>::Registration> m_clapObservation;
     std::unique_ptr<StormEngine::PlaybackObservers::Registration> m_playbackObservation;
     std::unique_ptr<ui::Application::IdiomObservation> m_idiomObservation;

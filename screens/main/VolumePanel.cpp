@@ -2,6 +2,8 @@
 // mixer screen. Nothing here sets a player's volume: the engine applies the rain volume and the
 // levels when it sees "rainVolume" written.
 
+#include <cmath>
+
 #include "app/AppDelegate.h"
 #include "engine/Recordings.h"
 #include "platform/ui/Slider.h"
@@ -40,6 +42,19 @@ void ViewController::toggleVolumeMenu()
 void ViewController::rainVolumeSliderAction(ui::View& /*sender*/)
 {
     settings::write(engine().store(), keys::rainVolume, static_cast<float>(rainVolumeSlider->value()));
+}
+
+void ViewController::storedRainVolumeChanged()
+{
+    // Every written value reaches the slider, 0 and 100 included: a 0 written while the app runs
+    // is a volume someone chose, unlike the 0 of a key never stored that opening the panel skips.
+    // The slider's own writes come back equal and change nothing.
+    auto const& store = engine().store();
+    if (!store.holdsNumber(keys::rainVolume))
+        return;
+    if (float const stored = settings::read(store, keys::rainVolume);
+        std::isfinite(stored) && static_cast<float>(rainVolumeSlider->value()) != stored)
+        rainVolumeSlider->setValue(stored);
 }
 
 void ViewController::storeMissingMixerLevels()

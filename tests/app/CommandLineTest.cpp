@@ -174,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineErrorTest,
         BadArguments { { "run", "--data-dir" }, "--data-dir" }, BadArguments { { "--data-dir", "" }, "--data-dir" },
         BadArguments { { "run", "--data-dir", "/dev/null" }, "--data-dir" },
         BadArguments { { "--listen", "example.org" }, "--listen" }, BadArguments { { "--port", "70000" }, "--port" },
-        BadArguments { { "--storm", "blizzard" }, "--storm" }),
+        BadArguments { { "--storm", "blizzard" }, "--storm" },
+        // Beyond the timer panel's reach: the next start would turn such a timer off.
+        BadArguments { { "run", "--sleep", "25h" }, "--sleep" }),
     [](auto const& param) { return testName(param.param.arguments); });
 
 TEST(CommandLine, RunKeepsGoingUntilTerminatedThenWritesAndExitsCleanly)

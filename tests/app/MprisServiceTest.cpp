@@ -13,6 +13,7 @@
 
 #include "../platform/store/StoreFixture.h"
 #include "app/MediaControls.h"
+#include "app/MprisClient.h"
 #include "app/MprisService.h"
 #include "app/PrivateBus.h"
 #include "engine/StormFixtures.h"
@@ -27,8 +28,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace keys = settings::keys;
 
-constexpr char const* player = "org.mpris.MediaPlayer2.Player";
-constexpr char const* properties = "org.freedesktop.DBus.Properties";
+constexpr char const* player = mprisPlayer;
+constexpr char const* properties = busProperties;
 using PropertyMap = std::map<std::string, sdbus::Variant>;
 
 // The app's side (the engine on the manual clock, its run loop driven from the io_context as
@@ -68,18 +69,7 @@ protected:
             .quit = [this] { quitAsked = true; } };
     }
 
-    // Turns the io_context until `done` holds; a test that waits longer than a few seconds has
-    // lost a message and fails instead of hanging.
-    template <typename Predicate> bool runUntil(Predicate done)
-    {
-        auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            io.run_one_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
+    template <typename Predicate> bool runUntil(Predicate done) { return testing::runUntil(io, done); }
 
     // Calls a Player method and waits for its reply; the error name, empty on success.
     std::string call(std::string const& method)
@@ -106,12 +96,7 @@ protected:
 
     void set(std::string const& name, sdbus::Variant const& value)
     {
-        bool replied = false;
-        proxy->callMethodAsync("Set")
-            .onInterface(properties)
-            .withArguments(std::string(player), name, value)
-            .uponReplyInvoke([&](sdbus::Error const*) { replied = true; });
-        EXPECT_TRUE(runUntil([&] { return replied; })) << name;
+        EXPECT_TRUE(setPlayerProperty(io, *proxy, name, value)) << name;
     }
 
     std::string status() { return get("PlaybackStatus").get<std::string>(); }

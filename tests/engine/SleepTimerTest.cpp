@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 #include "engine/StormFixtures.h"
 #include "settings/EngineSettings.h"
@@ -146,6 +150,63 @@ TEST(SleepTimerTest, ARestartWhileArmedCountsDownTheTimeLeft)
                 << c.name;
         }
     }
+}
+
+TEST(SleepTimerTest, AStoredStopBeyondADayOrNoNumberTurnsTheTimerOffWithOneLine)
+{
+    // A hand-edited settings file: the picker never sets a stop more than a day ahead.
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        char const* name;
+        double due; // after the relaunch (seconds), or since 1970 when `absolute`
+        bool absolute;
+        bool logged;
+        std::optional<double> firesAt;
+    };
+    for (auto const& c : { Case { "a day ahead", 86400, false, false, 86400 },
+             Case { "a day and a second", 86401, false, true, std::nullopt },
+             Case { "in the year 2200", 7'258'118'400, true, true, std::nullopt },
+             Case { "1e15", 1e15, true, true, std::nullopt }, Case { "1e300", 1e300, true, true, std::nullopt },
+             Case { "infinity", inf, true, true, std::nullopt }, Case { "not a number", nan, true, true, std::nullopt },
+             Case { "long passed", -1e300, true, false, std::nullopt },
+             Case { "minus infinity", -inf, true, false, std::nullopt } }) {
+        platform::SettingsStore store;
+        Engine e(FixtureBank::directory(), 1, &store);
+        store.setBool(true, keys::timerInOperation);
+        store.setInteger(600, keys::sleepTiming);
+        store.setFloat(c.absolute ? c.due : e.wallOrigin + c.due, keys::sleepTimerDueAt);
+        LogCapture log;
+        e.launch();
+        auto const lines = log.lines();
+        auto const said = std::count_if(lines.begin(), lines.end(),
+            [](std::string const& line) { return line.starts_with("Sleep timer off: its stored stop time"); });
+        EXPECT_EQ(said, c.logged ? 1 : 0) << c.name;
+        if (c.firesAt) {
+            e.advanceTo(*c.firesAt - 0.001);
+            EXPECT_TRUE(store.boolForKey(keys::timerInOperation)) << c.name;
+            e.advanceTo(*c.firesAt);
+            EXPECT_FALSE(store.boolForKey(keys::timerInOperation)) << c.name;
+            continue;
+        }
+        // Off at once: the flag cleared and nothing left to count down or to show.
+        EXPECT_FALSE(store.boolForKey(keys::timerInOperation)) << c.name;
+        EXPECT_FALSE(store.hasKey(keys::sleepTimerDueAt)) << c.name;
+        auto const& countdown = e.storm().sleepTimer().stopAudioTimer();
+        EXPECT_FALSE(countdown && countdown->isValid()) << c.name;
+    }
+
+    // A due time that is no number at all is the same.
+    platform::SettingsStore store;
+    Engine e(FixtureBank::directory(), 1, &store);
+    store.setBool(true, keys::timerInOperation);
+    store.setString("tomorrow", keys::sleepTimerDueAt);
+    LogCapture log;
+    e.launch();
+    EXPECT_THAT(log.lines(),
+        ::testing::Contains(
+            "Sleep timer off: its stored stop time (sleepTimerDueAt = not a number) is not within a day from now"));
+    EXPECT_FALSE(store.boolForKey(keys::timerInOperation));
 }
 
 TEST(SleepTimerTest, TheStopWaitsWhileTheLoopTracks)

@@ -19,6 +19,7 @@
 
 #include "effects/PngCheck.h"
 #include "effects/PngWriter.h"
+#include "tools/common/ToolArguments.h"
 #include "tools/effects/StreakTexture.h"
 
 namespace {
@@ -123,11 +124,13 @@ bool writeFile(fs::path const& path, std::string const& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: nimbrel-effects DIR\n");
-        return 2;
-    }
-    fs::path const dir = argv[1];
+    auto const arguments = nimbrel::tools::readToolArguments(argc, argv,
+        { .name = "nimbrel-effects",
+            .operands = "DIR",
+            .about = "Writes the main screen's particle effect files and their images into DIR.\n" });
+    if (arguments.exitNow)
+        return *arguments.exitNow;
+    fs::path const dir = arguments.operands.front();
     std::error_code error;
     fs::create_directories(dir / "images", error);
 

@@ -2,6 +2,7 @@
 // bank and, when given, renders of whole storms, and writes a table (OUT_DIR/report.md, also
 // printed) so a person can look the bank over.
 
+#include "tools/common/ToolArguments.h"
 #include "tools/soundbank/SoundBank.h"
 #include "tools/soundbank/analysis/ListenerMeasures.h"
 #include "tools/soundbank/analysis/Loudness.h"
@@ -16,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -179,21 +181,25 @@ bool describeRenders(std::vector<std::filesystem::path> const& renders, std::ost
 int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_ERROR);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: nimbrel-soundbank-report RESOURCE_DIR OUT_DIR [STORM_RENDER]...\n");
-        return 2;
-    }
-    std::filesystem::path const resources = argv[1];
-    std::filesystem::path const out = argv[2];
+    auto const arguments = nimbrel::tools::readToolArguments(argc, argv,
+        { .name = "nimbrel-soundbank-report",
+            .operands = "RESOURCE_DIR OUT_DIR [STORM_RENDER]...",
+            .about = "Measures the sound bank in RESOURCE_DIR (and any storm renders) into OUT_DIR/report.md.\n",
+            .fewestOperands = 2,
+            .mostOperands = std::numeric_limits<std::size_t>::max() });
+    if (arguments.exitNow)
+        return *arguments.exitNow;
+    std::filesystem::path const resources = arguments.operands[0];
+    std::filesystem::path const out = arguments.operands[1];
     std::error_code error;
     std::filesystem::create_directories(out, error);
     if (error) {
-        std::fprintf(stderr, "nimbrel-soundbank-report: cannot create %s: %s\n", argv[2], error.message().c_str());
+        std::fprintf(stderr, "nimbrel-soundbank-report: cannot create %s: %s\n", out.c_str(), error.message().c_str());
         return 1;
     }
     std::ostringstream table;
     bool failed = !describeBank(resources, table);
-    std::vector<std::filesystem::path> renders(argv + 3, argv + argc);
+    std::vector<std::filesystem::path> const renders(arguments.operands.begin() + 2, arguments.operands.end());
     if (!renders.empty())
         failed = !describeRenders(renders, table) || failed;
     std::ofstream(out / "report.md") << "# Sound bank\n\n"

@@ -5,9 +5,11 @@
 # Then an hour of each storm (seed 1): how far its stretches come back (nimbrel-recurrence) and a
 # spectrogram of one minute of it (OUT_DIR/hour-<storm>-60s.png).
 set -euo pipefail
-bin="$1"
-resources="$2"
-out="$3"
+source "$(dirname "${BASH_SOURCE[0]}")/../common/tool-arguments.sh"
+tool_arguments "BIN_DIR RESOURCE_DIR OUT_DIR" "Measures the sound bank and storm renders into OUT_DIR/report.md." 3 3 "$@"
+bin="${operands[0]}"
+resources="${operands[1]}"
+out="${operands[2]}"
 mkdir -p "$out"
 renders=()
 limiting=()

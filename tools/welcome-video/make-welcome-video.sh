@@ -10,12 +10,10 @@
 # Deterministic: the rain is a fixed pattern drawn by an expression, not random noise.
 set -euo pipefail
 
-if [ "$#" -ne 2 ]; then
-  echo "usage: $0 STILL_SVG OUTPUT.mov" >&2
-  exit 2
-fi
-still_svg=$1
-output=$2
+source "$(dirname "${BASH_SOURCE[0]}")/../common/tool-arguments.sh"
+tool_arguments "STILL_SVG OUTPUT.mov" "Makes the welcome video from the still." 2 2 "$@"
+still_svg=${operands[0]}
+output=${operands[1]}
 
 seconds=15
 fps=24

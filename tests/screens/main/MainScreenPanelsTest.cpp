@@ -7,6 +7,9 @@
 #include <cmath>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
+#include "../../platform/store/StoreFixture.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
@@ -56,9 +59,10 @@ bool counting(MainScreen& app)
     return timer && timer->isValid();
 }
 
+// "22:30" for any time from 22:30:00 to 22:30:59 local time, as a clock shows it.
 std::string localClock(double seconds)
 {
-    auto const at = static_cast<std::time_t>(std::llround(seconds / 60.0) * 60);
+    auto const at = static_cast<std::time_t>(std::floor(seconds / 60.0) * 60);
     std::tm local {};
     localtime_r(&at, &local);
     char text[8] {};
@@ -168,6 +172,45 @@ TEST(MainScreenPanelsTest, ATimerStillDueAfterARestartIsShownByThePanelAndTheIco
     EXPECT_EQ(s.timerStopTimeLabel->text(), "The storm stops at " + localClock(due));
 }
 
+TEST(MainScreenPanelsTest, AStoredStopIsShownOnTheMinuteThePickerShowsAndOnlyWithinADay)
+{
+    struct Case {
+        char const* name;
+        double due; // seconds since 1970, as a hand-edited settings file may hold it
+        bool shown;
+    };
+    double const start = MainScreen::wallStart;
+    for (auto const& c : { Case { "40:45 ahead", start + 2445, true }, Case { "40:15 ahead", start + 2415, true },
+             Case { "a day ahead", start + 86400, true }, Case { "a day and a minute", start + 86460, false },
+             Case { "in the year 2200", 7'258'118'400, false }, Case { "1e15", 1e15, false },
+             Case { "1e300", 1e300, false } }) {
+        platform::testing::TemporaryDirectory data;
+        platform::testing::writeFile(data.path() / "settings.json",
+            nlohmann::json { { "firstRun", true }, { "secondRun", true }, { "timerInOperation", true },
+                { "sleepTiming", 3000 }, { "sleepTimerDueAt", c.due } }
+                .dump());
+        ScreenApp app({ .withVideo = false, .dataDir = data.path() });
+        auto& s = *app.screen;
+        s.toggleTimerMenu();
+        ASSERT_TRUE(s.timerPicker->date()) << c.name;
+        double const picked = *s.timerPicker->date();
+        if (c.shown) {
+            // The picker keeps the stop to the second; the page shows its minute, as the line does.
+            EXPECT_EQ(picked, c.due) << c.name;
+            EXPECT_EQ(s.timerStopTimeLabel->text(), "The storm stops at " + localClock(picked)) << c.name;
+            EXPECT_EQ(s.timerActive->accessibilityLabel(), "Sleep timer: the storm stops at " + localClock(picked))
+                << c.name;
+            EXPECT_FALSE(s.timerActive->isHidden()) << c.name;
+            continue;
+        }
+        // Off: no stop named, no icon, and the picker at the present minute, within its range.
+        EXPECT_EQ(s.timerStopTimeLabel->text(), "No sleep timer running") << c.name;
+        EXPECT_TRUE(s.timerActive->isHidden()) << c.name;
+        EXPECT_EQ(picked, std::floor(start / 60) * 60) << c.name;
+        EXPECT_FALSE(app.store().boolForKey(keys::timerInOperation)) << c.name;
+    }
+}
+
 TEST(MainScreenPanelsTest, TheMenusCancelEndsOnlyTheTimerAndThePlayButtonKeepsItsState)
 {
     MainScreen app(seenHint);
@@ -196,17 +239,31 @@ TEST(MainScreenPanelsTest, TheMenusCancelEndsOnlyTheTimerAndThePlayButtonKeepsIt
     EXPECT_TRUE(s.timerActive->isHidden());
 }
 
+TEST(MainScreenPanelsTest, TheSliderShowsTheStoredVolumeFromTheStart)
+{
+    // A page opened before the panel ever was shows the volume the storm plays at, not the
+    // layout's.
+    MainScreen app([](platform::SettingsStore& store) {
+        seenHint(store);
+        store.setFloat(40, keys::rainVolume);
+    });
+    EXPECT_EQ(app.screen->rainVolumeSlider->value(), 40);
+}
+
 TEST(MainScreenPanelsTest, TheVolumePanelShowsAndWritesTheRainVolume)
 {
     MainScreen app(seenHint);
     auto& s = *app.screen;
     app.pick(3);
     app.advanceTo(5); // past the fade-in
-    s.rainVolumeSlider->setValue(12);
+    // A 0 written now moves the slider (as any written volume does); the slider moved elsewhere
+    // afterwards, opening the panel on the stored 0 leaves it where it is.
     app.store().setFloat(0, keys::rainVolume);
+    EXPECT_EQ(s.rainVolumeSlider->value(), 0);
+    s.rainVolumeSlider->setValue(12);
     s.toggleVolumeMenu();
     EXPECT_FALSE(s.volumeDropView->isHidden());
-    EXPECT_EQ(s.rainVolumeSlider->value(), 12); // a stored 0 leaves the slider where it is
+    EXPECT_EQ(s.rainVolumeSlider->value(), 12);
     s.toggleVolumeMenu();
     EXPECT_TRUE(s.volumeDropView->isHidden());
 
