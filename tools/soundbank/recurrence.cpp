@@ -2,6 +2,7 @@
 // (analysis/Recurrence.h): the largest and the median best match, one line a file.
 
 #include "tools/soundbank/analysis/Recurrence.h"
+#include "tools/common/ToolArguments.h"
 #include "tools/soundbank/io/M4aReader.h"
 
 extern "C" {
@@ -9,7 +10,7 @@ extern "C" {
 }
 
 #include <cstdio>
-#include <cstring>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -18,27 +19,25 @@ using namespace nimbrel::soundbank;
 int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_ERROR);
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fprintf(argc < 2 ? stderr : stdout,
-            "usage: nimbrel-recurrence FILE...\n"
-            "Prints, per file, the largest and the median best match of its 4 s stretches\n"
-            "against every stretch at least 10 s away (1.0: the sound repeats exactly).\n");
-        return argc < 2 ? 2 : 0;
-    }
+    auto const arguments = nimbrel::tools::readToolArguments(argc, argv,
+        { .name = "nimbrel-recurrence",
+            .operands = "FILE...",
+            .about = "Prints, per file, the largest and the median best match of its 4 s stretches against every\n"
+                     "stretch at least 10 s away (1.0: the sound repeats exactly).\n",
+            .fewestOperands = 1,
+            .mostOperands = std::numeric_limits<std::size_t>::max() });
+    if (arguments.exitNow)
+        return *arguments.exitNow;
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-') {
-            std::fprintf(stderr, "nimbrel-recurrence: unknown option %s\n", argv[i]);
-            return 2;
-        }
-        auto decoded = readRecording(argv[i]);
+    for (auto const& file : arguments.operands) {
+        auto decoded = readRecording(file);
         if (auto const* problem = std::get_if<std::string>(&decoded)) {
             std::fprintf(stderr, "nimbrel-recurrence: %s\n", problem->c_str());
             status = 1;
             continue;
         }
         auto const figures = measureRecurrence(std::get<DecodedRecording>(decoded).frames);
-        std::printf("%s: largest %.3f median %.3f (%zu stretches)\n", argv[i], figures.largest, figures.median,
+        std::printf("%s: largest %.3f median %.3f (%zu stretches)\n", file.c_str(), figures.largest, figures.median,
             figures.stretches);
     }
     return status;
