@@ -50,7 +50,8 @@ done
 # A night's worth: an hour of each storm, measured for recurrence beside the figures of the
 # 240-second loops and five fixed claps that came before the endless storm.
 declare -A loopedFigures=(
-  [summer]="-" [spring]="-" [heavy]="1.000 / 0.69 (20 min)" [rolling]="-" [custom]="-")
+  [summer]="1.000 / 0.979" [spring]="0.996 / 0.984" [heavy]="1.000 / 0.735" [rolling]="1.000 / 1.000"
+  [custom]="1.000 / 0.915")
 {
   echo
   echo "## Recurrence over an hour (seed 1)"
