@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -86,7 +87,8 @@ struct RenderServer::State {
         , loop(runLoop)
         , options(std::move(serverOptions))
         , files(options.assetRoot, options.resourceRoot)
-        , channel(std::make_shared<PageChannel>(hub, runLoop))
+        , channel(std::make_shared<PageChannel>(
+              hub, runLoop, [&context](std::function<void()> work) { asio::post(context, std::move(work)); }))
         , refusals(runLoop)
         , acceptor(context)
         , token(options.listen.isLoopback ? std::string() : AccessPolicy::makeToken())
