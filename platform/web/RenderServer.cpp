@@ -381,6 +381,9 @@ void RenderServer::State::accept(std::shared_ptr<State> const& self)
         ++state->acceptAttempts;
         if (!error) {
             state->backoff.succeeded();
+            // Another thread may have taken the reserve's place while it was in use.
+            if (state->reserveDescriptor < 0)
+                state->reserveDescriptor = openReserveDescriptor();
             state->admit(state, std::move(socket));
         } else if (isOutOfDescriptors(error)) {
             state->outOfDescriptors(state);
