@@ -50,12 +50,13 @@ constexpr std::size_t kShedWhenOutOfDescriptors = 8;
 
 // The process (or the system) has no descriptor left for the connection waiting; the listener
 // stays readable, so asking again at once fails again at once.
+bool isOutOfDescriptors(int errorNumber)
+{
+    return errorNumber == EMFILE || errorNumber == ENFILE || errorNumber == ENOBUFS || errorNumber == ENOMEM;
+}
 bool isOutOfDescriptors(beast::error_code const& error)
 {
-    if (error.category() != asio::error::get_system_category())
-        return false;
-    int const value = error.value();
-    return value == EMFILE || value == ENFILE || value == ENOBUFS || value == ENOMEM;
+    return error.category() == asio::error::get_system_category() && isOutOfDescriptors(error.value());
 }
 
 int openReserveDescriptor()
@@ -130,6 +131,9 @@ struct RenderServer::State {
     void accept(std::shared_ptr<State> const& self);
     void admit(std::shared_ptr<State> const& self, tcp::socket socket);
     void outOfDescriptors(std::shared_ptr<State> const& self);
+    // Closes a few idle connections, those that never got past the access policy first; false
+    // when there was none.
+    bool shedIdle();
     bool turnAwayOne();
     void closeSession(ConnectionRoster::Id id);
     void ended(ConnectionRoster::Id id)
@@ -284,6 +288,12 @@ private:
             }
             std::string bytes(range.length(), '\0');
             std::ifstream in(file.path, std::ios::binary);
+            if (!in.is_open() && isOutOfDescriptors(errno) && m_state->shedIdle())
+                in.open(file.path, std::ios::binary);
+            if (!in.is_open() && isOutOfDescriptors(errno)) {
+                sendBusy(request.version());
+                return;
+            }
             in.seekg(static_cast<std::streamoff>(range.first));
             in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             if (!in) {
@@ -304,6 +314,15 @@ private:
         http::response<http::file_body> response { http::status::ok, request.version() };
         beast::error_code error;
         response.body().open(file.path.c_str(), beast::file_mode::scan, error);
+        // The file needs a descriptor of its own: idle connections make room for it.
+        if (isOutOfDescriptors(error) && m_state->shedIdle()) {
+            error = {};
+            response.body().open(file.path.c_str(), beast::file_mode::scan, error);
+        }
+        if (isOutOfDescriptors(error)) {
+            sendBusy(request.version());
+            return;
+        }
         if (error) {
             sendText(http::status::not_found, "Not found.", request.version(), request.keep_alive());
             return;
@@ -338,6 +357,15 @@ private:
         response.set(http::field::content_type, "text/plain; charset=utf-8");
         response.body() = std::string(text) + "\n";
         respond(std::move(response), keepAlive);
+    }
+
+    void sendBusy(unsigned version)
+    {
+        http::response<http::string_body> response { http::status::service_unavailable, version };
+        response.set(http::field::content_type, "text/plain; charset=utf-8");
+        response.set(http::field::retry_after, "1");
+        response.body() = "Busy: try again in a moment.\n";
+        respond(std::move(response), false);
     }
 
     // Sends the response, then reads the next request or closes. `headOnly` keeps the
@@ -410,12 +438,17 @@ void RenderServer::State::admit(std::shared_ptr<State> const& self, tcp::socket 
 
 // Idle connections go first, those that never got past the access policy before the rest. With
 // none to let go, the connection waiting longest is turned away and the listener rests.
-void RenderServer::State::outOfDescriptors(std::shared_ptr<State> const& self)
+bool RenderServer::State::shedIdle()
 {
     auto const shed = roster.toShed(kShedWhenOutOfDescriptors);
     for (ConnectionRoster::Id const id : shed)
         closeSession(id);
-    if (!shed.empty()) {
+    return !shed.empty();
+}
+
+void RenderServer::State::outOfDescriptors(std::shared_ptr<State> const& self)
+{
+    if (shedIdle()) {
         accept(self);
         return;
     }
