@@ -13,18 +13,13 @@ import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { cpuSeconds } from './process-cpu.mjs';
 
 const GOAL_PERCENT = 20;
 const GOAL_ANSWER_MS = 2000;
 const HELD = 1500;
 const SECONDS = 5;
 const binary = path.resolve(process.argv[2] ?? 'build/release/bin/nimbrel');
-
-// User plus system time of a process, in seconds.
-function cpuSeconds(pid) {
-  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return (Number(fields[11]) + Number(fields[12])) / 100; // USER_HZ is 100 on Linux
-}
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
