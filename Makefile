@@ -64,6 +64,7 @@ bench: build
 	done; \
 	NIMBREL_RESULTS=$(CURDIR)/$(RELEASE_DIR)/bench-results node bench/app-cpu-with-page.mjs $(RELEASE_DIR)/bin/nimbrel \
 	  || failed="$$failed app-cpu-with-page"; \
+	node bench/app-cpu-out-of-descriptors.mjs $(RELEASE_DIR)/bin/nimbrel || failed="$$failed app-cpu-out-of-descriptors"; \
 	if [ -n "$$failed" ]; then echo "bench: missed goals in:$$failed"; exit 1; fi
 
 # A table of measurements and a spectrogram per recording of the generated bank.

@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/UiHub.h"
 #include "platform/web/ListenAddress.h"
+#include "platform/web/DescriptorLimit.h"
 #include "platform/web/RenderServer.h"
 
 extern char** environ;
@@ -84,6 +85,8 @@ bool PageServing::start(PageOptions const& options, std::string& error)
         error = "the page's files (web/index.html) are not beside the program; rebuild or reinstall Nimbrel";
         return false;
     }
+    // Before the first connection: every page and request holds a descriptor.
+    web::raiseDescriptorLimit();
     m_server = std::make_unique<web::RenderServer>(m_io, *m_hub, m_loop, serverOptions);
     if (auto const failure = m_server->start()) {
         error = *failure + (options.port != 0 ? " (another port: --port)" : "");

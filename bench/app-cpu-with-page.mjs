@@ -7,17 +7,12 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { cpuSeconds } from './process-cpu.mjs';
 import { closeWelcome, openPage, startApp, startBrowser, view } from '../tests/e2e/harness.js';
 
 const GOAL_PERCENT = 1;
 const SECONDS = 60;
 const binary = path.resolve(process.argv[2] ?? 'build/release/bin/nimbrel');
-
-// User plus system time of a process, in seconds.
-function cpuSeconds(pid) {
-  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return (Number(fields[11]) + Number(fields[12])) / 100; // USER_HZ is 100 on Linux
-}
 
 const browser = await startBrowser();
 const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'nimbrel-bench-data-'));

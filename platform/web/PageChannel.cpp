@@ -7,9 +7,10 @@
 
 namespace nimbrel::web {
 
-PageChannel::PageChannel(ui::UiHub& hub, platform::RunLoop& loop)
+PageChannel::PageChannel(ui::UiHub& hub, platform::RunLoop& loop, Defer defer)
     : m_hub(hub)
     , m_loop(loop)
+    , m_defer(std::move(defer))
 {
 }
 
@@ -44,10 +45,42 @@ void PageChannel::pageMessage(PageLink& page, std::string_view text)
     Page* entry = find(page);
     if (m_shutDown || !entry)
         return;
-    bool const accepted = handle(text, &page);
-    // The page may have been closed while its reply or a commit was being queued.
-    if (accepted && (entry = find(page)))
-        noteDrag(*entry, text);
+    if (entry->inbound.push(std::string(text)) == InboundQueue::Admission::Full) {
+        // Sending faster than the app can handle, and not value changes that replace each other.
+        page.close();
+        return;
+    }
+    if (entry->handOverDeferred)
+        return;
+    entry->handOverDeferred = true;
+    m_defer([weak = weak_from_this(), identity = &page] {
+        if (auto channel = weak.lock())
+            channel->handOver(*identity);
+    });
+}
+
+void PageChannel::handOver(PageLink const& page)
+{
+    Page* entry = find(page);
+    if (m_shutDown || !entry)
+        return;
+    entry->handOverDeferred = false;
+    while (auto message = entry->inbound.pop()) {
+        auto link = entry->link.lock();
+        if (!link)
+            break;
+        bool const accepted = handle(message->text, link.get());
+        // The page may have been closed while its reply or a commit was being queued.
+        entry = find(page);
+        if (!entry)
+            break;
+        if (accepted)
+            noteDrag(*entry, *message);
+    }
+    // The hub ran its turns outside the driver, which armed its timer before them; a timer an
+    // event scheduled would otherwise wait for the next wake-up. Posting wakes the driver, which
+    // runs an empty turn and re-arms for the loop's next fire date.
+    m_loop.post([] {});
 }
 
 bool PageChannel::handle(std::string_view text, PageLink* replyTo)
@@ -55,28 +88,19 @@ bool PageChannel::handle(std::string_view text, PageLink* replyTo)
     std::optional<std::string> reply = m_hub.handleMessage(text);
     if (reply && replyTo)
         replyTo->send(std::make_shared<std::string const>(std::move(*reply)));
-    // The hub ran its turn outside the driver, which armed its timer before that turn; a timer
-    // the event scheduled would otherwise wait for the next wake-up. Posting wakes the driver,
-    // which runs an empty turn and re-arms for the loop's next fire date.
-    m_loop.post([] {});
     return !reply;
 }
 
-void PageChannel::noteDrag(Page& page, std::string_view text)
+void PageChannel::noteDrag(Page& page, InboundQueue::Message const& message)
 {
-    auto const message = nlohmann::json::parse(text, nullptr, false);
-    if (!message.is_object() || !message.contains("type") || !message.contains("view"))
+    if (!message.view)
         return;
-    auto const& type = message["type"];
-    auto const& view = message["view"];
-    if (!type.is_string() || !view.is_number_integer())
-        return;
-    std::int64_t const id = view.get<std::int64_t>();
+    std::int64_t const id = *message.view;
     auto& drags = page.openDrags;
-    if (type == "trackingBegan") {
+    if (message.type == "trackingBegan") {
         if (std::find(drags.begin(), drags.end(), id) == drags.end())
             drags.push_back(id);
-    } else if (type == "trackingEnded") {
+    } else if (message.type == "trackingEnded") {
         drags.erase(std::remove(drags.begin(), drags.end(), id), drags.end());
     }
 }
@@ -95,6 +119,8 @@ void PageChannel::pageClosed(PageLink const& page)
         nlohmann::json const ended { { "type", "trackingEnded" }, { "view", view } };
         handle(ended.dump(), nullptr);
     }
+    if (!closed->openDrags.empty())
+        m_loop.post([] {});
 }
 
 void PageChannel::shutdown()

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ui/UiHub.h"
+#include "platform/web/InboundQueue.h"
 #include "platform/web/PageLink.h"
 
 namespace nimbrel::platform {
@@ -20,16 +22,23 @@ namespace nimbrel::web {
 // Main thread only; called from socket completion handlers, never from inside a run-loop turn.
 //
 // A page that opens gets the hub's snapshot and its own subscription, so every commit from then
-// on reaches it (the hub counts subscriptions as connected pages). An inbound message goes to
-// the hub, which applies it as a run-loop turn of its own; its reply (an error or a pong) goes
-// back to the sender only.
+// on reaches it (the hub counts subscriptions as connected pages). An inbound message waits in
+// the page's InboundQueue (where a newer value of the same view replaces it) until the
+// channel's deferred work hands what is waiting to the hub, which applies each as a run-loop
+// turn of its own; its reply (an error or a pong) goes back to the sender only. A page whose
+// queue is full is closed.
 //
 // One rule the hub cannot keep by itself: a page that goes away in the middle of a drag has
 // that drag ended for it, even while other pages stay open; otherwise the run loop would stay
 // in Tracking mode and the app's timers would wait for ever.
-class PageChannel {
+class PageChannel : public std::enable_shared_from_this<PageChannel> {
 public:
-    PageChannel(ui::UiHub& hub, platform::RunLoop& loop);
+    // Runs work later on the main thread, outside any run-loop turn (the server posts it to the
+    // io_context, after the socket events already pending).
+    using Defer = std::function<void(std::function<void()>)>;
+
+    // Made with std::make_shared: deferred work holds the channel weakly.
+    PageChannel(ui::UiHub& hub, platform::RunLoop& loop, Defer defer);
     ~PageChannel();
     PageChannel(PageChannel const&) = delete;
     PageChannel& operator=(PageChannel const&) = delete;
@@ -49,14 +58,19 @@ private:
         PageLink const* identity { nullptr };
         ui::UiHub::Subscription subscription;
         std::vector<std::int64_t> openDrags; // views this page began tracking and has not ended
+        InboundQueue inbound;
+        bool handOverDeferred { false };
     };
     Page* find(PageLink const& page);
-    void noteDrag(Page& page, std::string_view text);
+    // Hands the page's waiting messages to the hub, in order.
+    void handOver(PageLink const& page);
+    void noteDrag(Page& page, InboundQueue::Message const& message);
     // True when the hub accepted the message (no reply).
     bool handle(std::string_view text, PageLink* replyTo);
 
     ui::UiHub& m_hub;
     platform::RunLoop& m_loop;
+    Defer m_defer;
     std::vector<std::unique_ptr<Page>> m_pages;
     bool m_shutDown { false };
 };

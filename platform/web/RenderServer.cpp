@@ -5,9 +5,11 @@
 #include "platform/web/RenderServer.h"
 
 #include "platform/log/Log.h"
+#include "platform/web/AcceptBackoff.h"
 #include "platform/web/AccessPolicy.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/web/ByteRange.h"
+#include "platform/web/ConnectionRoster.h"
 #include "platform/web/FileValidators.h"
 #include "platform/web/OutboundBudget.h"
 #include "platform/web/PageChannel.h"
@@ -15,14 +17,21 @@
 #include "platform/web/RefusalLog.h"
 #include "platform/web/StaticFiles.h"
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <ifaddrs.h>
 #include <map>
 #include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace nimbrel::web {
 
@@ -36,6 +45,24 @@ namespace {
 constexpr std::uint64_t kMaxRangeBytes = 4 * 1024 * 1024;
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
+// Connections let go at once when the process runs out of descriptors.
+constexpr std::size_t kShedWhenOutOfDescriptors = 8;
+
+// The process (or the system) has no descriptor left for the connection waiting; the listener
+// stays readable, so asking again at once fails again at once.
+bool isOutOfDescriptors(int errorNumber)
+{
+    return errorNumber == EMFILE || errorNumber == ENFILE || errorNumber == ENOBUFS || errorNumber == ENOMEM;
+}
+bool isOutOfDescriptors(beast::error_code const& error)
+{
+    return error.category() == asio::error::get_system_category() && isOutOfDescriptors(error.value());
+}
+
+int openReserveDescriptor()
+{
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
 
 std::string_view pathOf(std::string_view target)
 {
@@ -61,11 +88,22 @@ struct RenderServer::State {
         , loop(runLoop)
         , options(std::move(serverOptions))
         , files(options.assetRoot, options.resourceRoot)
-        , channel(std::make_shared<PageChannel>(hub, runLoop))
+        , channel(std::make_shared<PageChannel>(
+              hub, runLoop, [&context](std::function<void()> work) { asio::post(context, std::move(work)); }))
+        , refusals(runLoop)
         , acceptor(context)
         , token(options.listen.isLoopback ? std::string() : AccessPolicy::makeToken())
+        , restTimer(context)
+        , reserveDescriptor(openReserveDescriptor())
     {
     }
+    ~State()
+    {
+        if (reserveDescriptor >= 0)
+            ::close(reserveDescriptor);
+    }
+    State(State const&) = delete;
+    State& operator=(State const&) = delete;
 
     asio::io_context& io;
     platform::RunLoop& loop;
@@ -79,17 +117,37 @@ struct RenderServer::State {
     std::optional<AccessPolicy> policy; // made once the port is known
     std::uint16_t port { 0 };
     bool running { false };
-    std::map<std::uint64_t, std::weak_ptr<HttpSession>> sessions; // to close them on stop()
-    std::uint64_t nextSession { 1 };
+    std::map<ConnectionRoster::Id, std::weak_ptr<HttpSession>> sessions; // to close them on stop()
+    ConnectionRoster roster { idleConnectionsPerPeer };
+    AcceptBackoff backoff;
+    // On the steady clock, like the connections' own time-outs: the listener rests whatever the
+    // run loop is doing. (Nothing here may need a new descriptor while there are none.)
+    asio::steady_timer restTimer;
+    // Held so that, with every other descriptor taken, one is still there to accept the
+    // connection waiting longest and close it: its client learns at once instead of hanging.
+    int reserveDescriptor { -1 };
+    std::atomic<std::uint64_t> acceptAttempts { 0 };
 
     void accept(std::shared_ptr<State> const& self);
+    void admit(std::shared_ptr<State> const& self, tcp::socket socket);
+    void outOfDescriptors(std::shared_ptr<State> const& self);
+    // Closes a few idle connections, those that never got past the access policy first; false
+    // when there was none.
+    bool shedIdle();
+    bool turnAwayOne();
+    void closeSession(ConnectionRoster::Id id);
+    void ended(ConnectionRoster::Id id)
+    {
+        sessions.erase(id);
+        roster.remove(id);
+    }
 };
 
 // One HTTP connection: reads requests one after another (keep-alive), answers each from the
 // files or refuses it, and hands an allowed /ui upgrade over to a PageSocket.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, std::shared_ptr<RenderServer::State> state, std::uint64_t id)
+    HttpSession(tcp::socket socket, std::shared_ptr<RenderServer::State> state, ConnectionRoster::Id id)
         : m_stream(std::move(socket))
         , m_state(std::move(state))
         , m_id(id)
@@ -101,6 +159,7 @@ public:
         m_parser.emplace();
         m_parser->header_limit(kHeaderLimit);
         m_stream.expires_after(kIdleTimeout);
+        m_state->roster.setIdle(m_id, true);
         http::async_read(m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
     }
@@ -117,6 +176,7 @@ private:
 
     void onRead(beast::error_code error)
     {
+        m_state->roster.setIdle(m_id, false);
         if (error == http::error::end_of_stream || error == beast::error::timeout
             || error == asio::error::operation_aborted) {
             finish();
@@ -147,6 +207,7 @@ private:
             sendText(static_cast<http::status>(decision.status), decision.reason, request.version(), false);
             return;
         }
+        m_state->roster.setTrusted(m_id);
         if (upgrade) {
             if (path != "/ui") {
                 sendText(http::status::not_found, "Not found.", request.version(), false);
@@ -227,6 +288,12 @@ private:
             }
             std::string bytes(range.length(), '\0');
             std::ifstream in(file.path, std::ios::binary);
+            if (!in.is_open() && isOutOfDescriptors(errno) && m_state->shedIdle())
+                in.open(file.path, std::ios::binary);
+            if (!in.is_open() && isOutOfDescriptors(errno)) {
+                sendBusy(request.version());
+                return;
+            }
             in.seekg(static_cast<std::streamoff>(range.first));
             in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             if (!in) {
@@ -247,6 +314,15 @@ private:
         http::response<http::file_body> response { http::status::ok, request.version() };
         beast::error_code error;
         response.body().open(file.path.c_str(), beast::file_mode::scan, error);
+        // The file needs a descriptor of its own: idle connections make room for it.
+        if (isOutOfDescriptors(error) && m_state->shedIdle()) {
+            error = {};
+            response.body().open(file.path.c_str(), beast::file_mode::scan, error);
+        }
+        if (isOutOfDescriptors(error)) {
+            sendBusy(request.version());
+            return;
+        }
         if (error) {
             sendText(http::status::not_found, "Not found.", request.version(), request.keep_alive());
             return;
@@ -283,6 +359,15 @@ private:
         respond(std::move(response), keepAlive);
     }
 
+    void sendBusy(unsigned version)
+    {
+        http::response<http::string_body> response { http::status::service_unavailable, version };
+        response.set(http::field::content_type, "text/plain; charset=utf-8");
+        response.set(http::field::retry_after, "1");
+        response.body() = "Busy: try again in a moment.\n";
+        respond(std::move(response), false);
+    }
+
     // Sends the response, then reads the next request or closes. `headOnly` keeps the
     // Content-Length of a HEAD answer without a body.
     template <typename Body> void respond(http::response<Body> response, bool keepAlive, bool headOnly = false)
@@ -304,18 +389,15 @@ private:
         http::async_write(m_stream, *message, write);
     }
 
-    void finish() { m_state->sessions.erase(m_id); }
+    void finish() { m_state->ended(m_id); }
 
-    void refused(std::string const& reason, std::string const& line)
-    {
-        m_state->refusals.refused(reason, line, m_state->loop.now());
-    }
+    void refused(std::string const& reason, std::string const& line) { m_state->refusals.refused(reason, line); }
 
     beast::tcp_stream m_stream;
     beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::empty_body>> m_parser;
     std::shared_ptr<RenderServer::State> m_state;
-    std::uint64_t m_id;
+    ConnectionRoster::Id m_id;
 };
 
 void RenderServer::State::accept(std::shared_ptr<State> const& self)
@@ -324,14 +406,84 @@ void RenderServer::State::accept(std::shared_ptr<State> const& self)
         auto state = weak.lock();
         if (!state || !state->running)
             return;
+        ++state->acceptAttempts;
         if (!error) {
-            std::uint64_t const id = state->nextSession++;
-            auto session = std::make_shared<HttpSession>(std::move(socket), state, id);
-            state->sessions[id] = session;
-            session->read();
+            state->backoff.succeeded();
+            // Another thread may have taken the reserve's place while it was in use.
+            if (state->reserveDescriptor < 0)
+                state->reserveDescriptor = openReserveDescriptor();
+            state->admit(state, std::move(socket));
+        } else if (isOutOfDescriptors(error)) {
+            state->outOfDescriptors(state);
+            return;
         }
         state->accept(state);
     });
+}
+
+void RenderServer::State::admit(std::shared_ptr<State> const& self, tcp::socket socket)
+{
+    beast::error_code error;
+    auto const remote = socket.remote_endpoint(error);
+    if (error)
+        return; // already gone
+    std::string peer = remote.address().to_string();
+    ConnectionRoster::Id const id = roster.add(peer);
+    auto session = std::make_shared<HttpSession>(std::move(socket), self, id);
+    sessions[id] = session;
+    for (ConnectionRoster::Id const old : roster.beyondPeerCap(peer))
+        closeSession(old);
+    session->read();
+}
+
+// Idle connections go first, those that never got past the access policy before the rest. With
+// none to let go, the connection waiting longest is turned away and the listener rests.
+bool RenderServer::State::shedIdle()
+{
+    auto const shed = roster.toShed(kShedWhenOutOfDescriptors);
+    for (ConnectionRoster::Id const id : shed)
+        closeSession(id);
+    return !shed.empty();
+}
+
+void RenderServer::State::outOfDescriptors(std::shared_ptr<State> const& self)
+{
+    if (shedIdle()) {
+        accept(self);
+        return;
+    }
+    bool const turnedAway = turnAwayOne();
+    double const now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    double const rest = backoff.failed(now, turnedAway);
+    restTimer.expires_after(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(rest)));
+    restTimer.async_wait([weak = std::weak_ptr<State>(self)](beast::error_code const& error) {
+        auto state = weak.lock();
+        if (!error && state && state->running)
+            state->accept(state);
+    });
+}
+
+bool RenderServer::State::turnAwayOne()
+{
+    if (reserveDescriptor < 0)
+        return false;
+    ::close(reserveDescriptor);
+    // The listener is non-blocking: with nobody waiting this returns at once.
+    int const turnedAway = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (turnedAway >= 0)
+        ::close(turnedAway);
+    reserveDescriptor = openReserveDescriptor();
+    return turnedAway >= 0;
+}
+
+void RenderServer::State::closeSession(ConnectionRoster::Id id)
+{
+    auto it = sessions.find(id);
+    auto session = it == sessions.end() ? nullptr : it->second.lock();
+    ended(id);
+    if (session)
+        session->close();
 }
 
 RenderServer::RenderServer(asio::io_context& io, ui::UiHub& hub, platform::RunLoop& loop, ServerOptions options)
@@ -361,6 +513,8 @@ std::optional<std::string> RenderServer::start()
         state.acceptor.bind(endpoint, error);
     if (!error)
         state.acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (!error)
+        state.acceptor.native_non_blocking(true, error);
     if (error) {
         beast::error_code ignored;
         state.acceptor.close(ignored);
@@ -379,6 +533,7 @@ void RenderServer::stop()
     if (!state.running)
         return;
     state.running = false;
+    state.restTimer.cancel();
     beast::error_code ignored;
     state.acceptor.close(ignored);
     auto sessions = std::move(state.sessions);
@@ -387,11 +542,22 @@ void RenderServer::stop()
             session->close();
     }
     state.channel->shutdown();
+    state.refusals.flush();
 }
 
 std::size_t RenderServer::outboundBytes() const
 {
     return m_state->budget->total();
+}
+
+std::uint64_t RenderServer::acceptAttempts() const
+{
+    return m_state->acceptAttempts;
+}
+
+std::size_t RenderServer::connectionCount() const
+{
+    return m_state->roster.size();
 }
 
 std::uint16_t RenderServer::port() const

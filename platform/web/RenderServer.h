@@ -56,6 +56,11 @@ public:
     std::size_t pageCount() const;
     // Bytes queued for all pages together (bounded by the outbound budget).
     std::size_t outboundBytes() const;
+    // HTTP connections held (pages that upgraded to /ui are counted by pageCount()).
+    std::size_t connectionCount() const;
+    // How many times the listener took or failed to take a connection: with the process out of
+    // descriptors it rests between tries instead of failing as fast as it can. Any thread.
+    std::uint64_t acceptAttempts() const;
 
     struct State; // shared with the connections, which may outlive a stop()
 

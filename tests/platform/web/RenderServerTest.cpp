@@ -11,16 +11,23 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/UiHub.h"
 #include "platform/ui/Window.h"
+#include "platform/web/ConnectionRoster.h"
 #include "platform/web/OutboundBudget.h"
 #include "platform/web/RenderServer.h"
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,6 +37,69 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::RawClient;
+
+// Lowers this process's soft limit on descriptors to a few above those open and takes every one
+// left, so the server's next accept() fails for want of one. Gives everything back when destroyed.
+class DescriptorSqueeze {
+public:
+    DescriptorSqueeze()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 0;
+        for (auto const& entry : fs::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 16;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(fd);
+    }
+    ~DescriptorSqueeze()
+    {
+        for (int const fd : m_taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    DescriptorSqueeze(DescriptorSqueeze const&) = delete;
+    DescriptorSqueeze& operator=(DescriptorSqueeze const&) = delete;
+
+private:
+    rlimit m_saved {};
+    std::vector<int> m_taken;
+};
+
+// A loopback socket made now and connected later: with every descriptor taken, a client still
+// needs its own. Reads on it give up after ten seconds.
+class LateClient {
+public:
+    LateClient()
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        timeval timeout { 10, 0 };
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~LateClient() { ::close(m_fd); }
+    LateClient(LateClient const&) = delete;
+    LateClient& operator=(LateClient const&) = delete;
+
+    bool connect(std::uint16_t port)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    // The server closed the connection without a word.
+    bool closedByServer()
+    {
+        char byte = 0;
+        return ::recv(m_fd, &byte, 1, 0) == 0;
+    }
+
+private:
+    int m_fd;
+};
 
 // The whole server on a real loopback socket: the app's side (clock, loop, application, hub,
 // server) runs on its own thread's io_context, as on the app's main thread; the test talks to
@@ -95,6 +165,17 @@ protected:
         auto result = task.get_future();
         loop.post([&task] { task(); });
         return result.get();
+    }
+
+    // Lets the app's thread run until `condition` (run there) holds, for a bounded number of
+    // round trips; whether it holds in the end.
+    template <typename Condition> bool eventually(Condition condition)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            if (onMain(condition))
+                return true;
+        }
+        return false;
     }
 
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
@@ -200,7 +281,8 @@ TEST_F(RenderServerTest, StaticFilesCarryValidatorsAndIfRangeNeedsOne)
 }
 
 // Anyone on the network can send refused requests as fast as it likes: one line a second for
-// each reason, with the number held back, and the request's bytes escaped.
+// each reason, with the number held back, and the request's bytes escaped; the count once a
+// minute and at the end.
 TEST_F(RenderServerTest, RefusalsAreLoggedAtMostOncePerSecondPerReasonAndEscaped)
 {
     startServer();
@@ -223,6 +305,112 @@ TEST_F(RenderServerTest, RefusalsAreLoggedAtMostOncePerSecondPerReasonAndEscaped
     auto const lines = logged();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[2].find("and 29 more refused for the same reason"), std::string::npos) << lines[2];
+
+    // While they go on, each reason's whole count once a minute; a reason whose every refusal
+    // had its own line gets none.
+    std::string const hostCount = "403 This server answers only to its own address.";
+    onMain([this] {
+        clock.advance(58.9);
+        return 0;
+    });
+    EXPECT_EQ(logged().size(), 3u);
+    onMain([this] {
+        clock.advance(0.1);
+        return 0;
+    });
+    ASSERT_EQ(logged().size(), 4u);
+    EXPECT_EQ(logged()[3], "web: 31 requests refused in the last minute: " + hostCount);
+
+    // A minute without refusals logs nothing; what was counted since the last line is logged
+    // when the server stops.
+    onMain([this] {
+        clock.advance(120.0);
+        return 0;
+    });
+    EXPECT_EQ(logged().size(), 4u);
+    for (int i = 0; i < 5; ++i) {
+        RawClient guess(port);
+        guess.write("GET / HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n");
+        guess.readResponse();
+    }
+    onMain([this] {
+        server->stop();
+        return 0;
+    });
+    ASSERT_EQ(logged().size(), 6u);
+    EXPECT_EQ(logged()[5], "web: 5 requests refused since the last count: " + hostCount);
+}
+
+// A host on the network holding connections until the process has no descriptor left: with none
+// idle to let go, the listener turns away the connection waiting longest (on a descriptor kept in
+// reserve) and rests instead of failing as fast as the processor allows; once descriptors come
+// back, a new request is answered.
+//
+// While the descriptors are taken, neither thread may meet a type the undefined-behaviour
+// sanitizer has not checked before (its check opens a pipe): so no onMain() and no assertion
+// until they are given back.
+TEST_F(RenderServerTest, OutOfDescriptorsTheListenerRestsAndAnswersOnceTheyComeBack)
+{
+    startServer();
+    std::vector<std::unique_ptr<LateClient>> waiting;
+    for (int i = 0; i < 3; ++i)
+        waiting.push_back(std::make_unique<LateClient>());
+    std::atomic<int> roundTrips { 0 };
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto waitUntil = [&](auto condition) {
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return condition();
+    };
+    auto attempts = [this] { return server->acceptAttempts(); };
+    bool connected = true, failed = false, retried = false;
+    std::uint64_t firstFailure = 0, afterTurns = 0;
+    {
+        DescriptorSqueeze squeeze;
+        for (auto const& client : waiting)
+            connected = client->connect(port) && connected;
+        failed = waitUntil([&] { return attempts() > 0; });
+        firstFailure = attempts();
+        // Turns of the app's thread: a listener that kept trying would try at least once in each.
+        for (int i = 0; i < 200; ++i) {
+            boost::asio::post(io, [&roundTrips] { ++roundTrips; });
+            waitUntil([&] { return roundTrips == i + 1; });
+        }
+        afterTurns = attempts();
+        // After its rest it tries once more (and fails: the descriptors are still taken).
+        retried = waitUntil([&] { return attempts() > afterTurns; });
+    }
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(roundTrips, 200);
+    EXPECT_LT(afterTurns - firstFailure, 20u) << "the listener kept trying";
+    EXPECT_TRUE(retried);
+    EXPECT_TRUE(waiting[0]->closedByServer());
+
+    RawClient fresh(port);
+    fresh.write("GET /main.js HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n");
+    auto const response = fresh.readResponse();
+    EXPECT_EQ(response.status, 200u);
+    EXPECT_EQ(response.body, "export {};");
+    ASSERT_FALSE(logged().empty());
+    EXPECT_EQ(logged()[0], "web: out of file descriptors; new connections wait until some are free");
+}
+
+// One address holding idle connections open loses the oldest beyond its share; its newest are
+// served as before.
+TEST_F(RenderServerTest, OneAddressHoldsAtMostItsShareOfIdleConnections)
+{
+    startServer();
+    std::size_t const held = idleConnectionsPerPeer + 8;
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (std::size_t i = 0; i < held; ++i)
+        clients.push_back(std::make_unique<RawClient>(port));
+    ASSERT_TRUE(eventually([&] { return server->acceptAttempts() == held; }));
+    EXPECT_EQ(onMain([this] { return server->connectionCount(); }), idleConnectionsPerPeer);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_TRUE(clients[i]->closedByServer()) << i;
+    clients.back()->write("GET /main.js HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+    EXPECT_EQ(clients.back()->readResponse().status, 200u);
 }
 
 TEST_F(RenderServerTest, KeepsConnectionsAliveBetweenRequests)
