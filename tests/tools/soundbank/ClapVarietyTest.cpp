@@ -1,0 +1,143 @@
+// No two claps alike: the fine-pattern measure itself, and the claps the thunder schedule
+// assembles from the bank's clap recordings, rendered through the decode worker's clap stream.
+
+#include "BankFiles.h"
+#include "platform/audio/ClapBuild.h"
+#include "platform/audio/ClapStream.h"
+#include "platform/random/Random.h"
+#include "tools/soundbank/analysis/ClapSimilarity.h"
+#include "tools/soundbank/analysis/Loudness.h"
+#include "tools/soundbank/dsp/SynthRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nimbrel::soundbank::test {
+namespace {
+
+// A clap of irregular strokes: noise bursts at random moments, each decaying at its own pace,
+// over a slowly fading rumble.
+StereoBuffer syntheticClap(std::uint64_t seed)
+{
+    SynthRandom random(seed);
+    StereoBuffer clap(static_cast<std::size_t>(5.0 * kSampleRate));
+    double strokeAt = 0.1;
+    std::vector<double> strokes;
+    while (strokeAt < 4.5) {
+        strokes.push_back(strokeAt);
+        strokeAt += random.uniform(0.05, 0.6);
+    }
+    for (std::size_t i = 0; i < clap.frames(); ++i) {
+        double const t = static_cast<double>(i) / kSampleRate;
+        double envelope = t > 0.1 ? 0.05 * std::exp(-(t - 0.1) / 2.0) : 0.0;
+        for (double s : strokes)
+            if (t >= s)
+                envelope += std::exp(-(t - s) / 0.08);
+        float const sample = static_cast<float>(envelope * random.normal() * 0.1);
+        clap.left[i] = clap.right[i] = sample;
+    }
+    return clap;
+}
+
+StereoBuffer delayed(StereoBuffer const& clap, std::size_t frames)
+{
+    StereoBuffer out(clap.frames() + frames);
+    std::copy(clap.left.begin(), clap.left.end(), out.left.begin() + static_cast<std::ptrdiff_t>(frames));
+    std::copy(clap.right.begin(), clap.right.end(), out.right.begin() + static_cast<std::ptrdiff_t>(frames));
+    return out;
+}
+
+TEST(ClapSimilarity, OneForTheSameClapWhereverItStartsAndLowForDifferentClaps)
+{
+    auto const& recorded = bankFile("thunder2.m4a").frames;
+    auto const pattern = clapPattern(recorded);
+    ASSERT_EQ(pattern.values.size(), ClapPattern::bands * ClapPattern::frames);
+    EXPECT_NEAR(clapSimilarity(pattern, pattern), 1.0, 1e-12);
+    // The onset is found again after a second of silence: the same clap later is still the same.
+    EXPECT_NEAR(clapSimilarity(pattern, clapPattern(delayed(recorded, 48000))), 1.0, 1e-6);
+
+    auto const a = clapPattern(syntheticClap(1));
+    auto const b = clapPattern(syntheticClap(2));
+    EXPECT_NEAR(clapSimilarity(a, clapPattern(syntheticClap(1))), 1.0, 1e-12);
+    EXPECT_LT(clapSimilarity(a, b), 0.5);
+    // Today's five recordings are each other's strangers; a schedule replaying them is not.
+    EXPECT_NEAR(largestClapSimilarity({ a, b, a }), 1.0, 1e-12);
+    EXPECT_LT(largestClapSimilarity({ a, b }), 0.5);
+    EXPECT_EQ(largestClapSimilarity({ a }), 0.0);
+}
+
+TEST(ClapSimilarity, SilenceAndShortClapsGiveNoPattern)
+{
+    EXPECT_EQ(clapSimilarity(clapPattern(StereoBuffer(48000)), clapPattern(syntheticClap(3))), 0.0);
+    EXPECT_EQ(clapSimilarity(clapPattern(StereoBuffer()), clapPattern(StereoBuffer())), 0.0);
+}
+
+// The bank's clap recordings as the engine hands them to the clap builder.
+platform::ClapPool bankPool()
+{
+    platform::ClapPool pool;
+    for (auto const& name : clapNames()) {
+        if (name == "thunder.m4a" || name == "thunder1.m4a")
+            pool.cracks.push_back(pool.sources.size());
+        pool.sources.push_back(std::filesystem::path(NIMBREL_RESOURCE_DIR) / name);
+    }
+    return pool;
+}
+
+// The first `seconds` of a built clap as the decode worker streams it.
+StereoBuffer renderClap(platform::ClapBuild build, double seconds)
+{
+    auto rendered = platform::renderClap(std::make_shared<platform::ClapBuild const>(std::move(build)),
+        std::llround(seconds * kSampleRate),
+        [](std::filesystem::path const& file, std::string const& reason) { ADD_FAILURE() << file << ": " << reason; });
+    EXPECT_TRUE(rendered) << rendered.error();
+    return rendered ? StereoBuffer::fromInterleaved(rendered.value()) : StereoBuffer();
+}
+
+platform::ClapBuild drawBankClap(platform::Random& random, platform::ClapPool const& pool, std::size_t body)
+{
+    auto const frames = static_cast<std::int64_t>(bankFile(clapNames()[body]).frames.frames());
+    return platform::drawClapBuild(random, pool, body, frames);
+}
+
+// The schedule's claps 1-4, four on each: no two alike, even on the same recording (where the
+// recording alone gives 1.0). Few, for a sanitized build; nimbrel-clap-variety measures the
+// claps of a whole night.
+TEST(ClapVariety, ClapsDrawnFromTheBankAreNeverAlike)
+{
+    auto const pool = bankPool();
+    auto random = platform::makeSeededRandom(11);
+    std::vector<ClapPattern> patterns;
+    for (std::size_t n = 0; n < 16; ++n)
+        patterns.push_back(clapPattern(renderClap(drawBankClap(*random, pool, 1 + n % 4), 4.2)));
+    for (std::size_t a = 0; a < patterns.size(); ++a)
+        for (std::size_t b = a + 1; b < patterns.size(); ++b)
+            EXPECT_LE(clapSimilarity(patterns[a], patterns[b]), 0.9)
+                << "claps " << a << " and " << b << ", on " << clapNames()[1 + a % 4] << " and "
+                << clapNames()[1 + b % 4];
+}
+
+// A clap is drawn once and plays the same every time (seeded storms render the same bytes), to
+// its drawn length; another draw differs.
+TEST(ClapVariety, ABuiltClapPlaysTheSameTwiceAndEndsAtItsLength)
+{
+    auto const pool = bankPool();
+    auto random = platform::makeSeededRandom(5);
+    auto const build = drawBankClap(*random, pool, 2);
+    auto const other = drawBankClap(*random, pool, 2);
+    auto const first = renderClap(build, 30.0);
+    EXPECT_EQ(static_cast<std::int64_t>(first.frames()), build.frames);
+    EXPECT_EQ(first.left, renderClap(build, 30.0).left);
+    EXPECT_NE(first.left, renderClap(other, 30.0).left);
+    // The last 10 ms fade to nothing: a clap cut short at its end does not click.
+    for (std::size_t i = first.frames() - 2; i < first.frames(); ++i)
+        EXPECT_LT(std::abs(first.left[i]), 1e-3f);
+}
+
+}
+}
