@@ -86,9 +86,9 @@ ClapBuild drawClapBuild(Random& random, ClapPool const& pool, std::size_t body, 
             static_cast<std::int32_t>(framesOf(0.002)), static_cast<std::int32_t>(framesOf(0.15)) });
     }
 
-    // Strokes mostly land beside the body's loudest moment, not on it: a quarter of their energy
-    // counts against the clap's loudness.
-    build.gain = static_cast<float>(1.0 / std::sqrt(1.0 + 0.25 * strokeEnergy));
+    // Strokes land beside the body's loudest moment as often as on it: half their energy counts
+    // against the clap's loudness, which stays within about half a decibel of its body's.
+    build.gain = static_cast<float>(1.0 / std::sqrt(1.0 + 0.5 * strokeEnergy));
     build.frames = static_cast<std::int64_t>(static_cast<double>(std::max<std::int64_t>(bodyFrames - start, 0))
                        / static_cast<double>(build.rate))
         + rollDelay;

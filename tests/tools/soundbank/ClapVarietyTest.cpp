@@ -2,8 +2,7 @@
 // assembles from the bank's clap recordings, rendered through the decode worker's clap stream.
 
 #include "BankFiles.h"
-#include "platform/audio/ClapBuild.h"
-#include "platform/audio/ClapStream.h"
+#include "BuiltClaps.h"
 #include "platform/random/Random.h"
 #include "tools/soundbank/analysis/ClapSimilarity.h"
 #include "tools/soundbank/analysis/Loudness.h"
@@ -77,44 +76,15 @@ TEST(ClapSimilarity, SilenceAndShortClapsGiveNoPattern)
     EXPECT_EQ(clapSimilarity(clapPattern(StereoBuffer()), clapPattern(StereoBuffer())), 0.0);
 }
 
-// The bank's clap recordings as the engine hands them to the clap builder.
-platform::ClapPool bankPool()
-{
-    platform::ClapPool pool;
-    for (auto const& name : clapNames()) {
-        if (name == "thunder.m4a" || name == "thunder1.m4a")
-            pool.cracks.push_back(pool.sources.size());
-        pool.sources.push_back(std::filesystem::path(NIMBREL_RESOURCE_DIR) / name);
-    }
-    return pool;
-}
-
-// The first `seconds` of a built clap as the decode worker streams it.
-StereoBuffer renderClap(platform::ClapBuild build, double seconds)
-{
-    auto rendered = platform::renderClap(std::make_shared<platform::ClapBuild const>(std::move(build)),
-        std::llround(seconds * kSampleRate),
-        [](std::filesystem::path const& file, std::string const& reason) { ADD_FAILURE() << file << ": " << reason; });
-    EXPECT_TRUE(rendered) << rendered.error();
-    return rendered ? StereoBuffer::fromInterleaved(rendered.value()) : StereoBuffer();
-}
-
-platform::ClapBuild drawBankClap(platform::Random& random, platform::ClapPool const& pool, std::size_t body)
-{
-    auto const frames = static_cast<std::int64_t>(bankFile(clapNames()[body]).frames.frames());
-    return platform::drawClapBuild(random, pool, body, frames);
-}
-
 // The schedule's claps 1-4, four on each: no two alike, even on the same recording (where the
 // recording alone gives 1.0). Few, for a sanitized build; nimbrel-clap-variety measures the
 // claps of a whole night.
 TEST(ClapVariety, ClapsDrawnFromTheBankAreNeverAlike)
 {
-    auto const pool = bankPool();
     auto random = platform::makeSeededRandom(11);
     std::vector<ClapPattern> patterns;
     for (std::size_t n = 0; n < 16; ++n)
-        patterns.push_back(clapPattern(renderClap(drawBankClap(*random, pool, 1 + n % 4), 4.2)));
+        patterns.push_back(clapPattern(renderClap(drawBankClap(*random, 1 + n % 4), 4.2)));
     for (std::size_t a = 0; a < patterns.size(); ++a)
         for (std::size_t b = a + 1; b < patterns.size(); ++b)
             EXPECT_LE(clapSimilarity(patterns[a], patterns[b]), 0.9)
@@ -126,10 +96,9 @@ TEST(ClapVariety, ClapsDrawnFromTheBankAreNeverAlike)
 // its drawn length; another draw differs.
 TEST(ClapVariety, ABuiltClapPlaysTheSameTwiceAndEndsAtItsLength)
 {
-    auto const pool = bankPool();
     auto random = platform::makeSeededRandom(5);
-    auto const build = drawBankClap(*random, pool, 2);
-    auto const other = drawBankClap(*random, pool, 2);
+    auto const build = drawBankClap(*random, 2);
+    auto const other = drawBankClap(*random, 2);
     auto const first = renderClap(build, 30.0);
     EXPECT_EQ(static_cast<std::int64_t>(first.frames()), build.frames);
     EXPECT_EQ(first.left, renderClap(build, 30.0).left);
