@@ -3,6 +3,7 @@
 
 #include "BankFiles.h"
 #include "BuiltClaps.h"
+#include "platform/audio/ClapStream.h"
 #include "platform/random/Random.h"
 #include "tools/soundbank/analysis/ClapSimilarity.h"
 #include "tools/soundbank/analysis/Loudness.h"
@@ -106,6 +107,37 @@ TEST(ClapVariety, ABuiltClapPlaysTheSameTwiceAndEndsAtItsLength)
     // The last 10 ms fade to nothing: a clap cut short at its end does not click.
     for (std::size_t i = first.frames() - 2; i < first.frames(); ++i)
         EXPECT_LT(std::abs(first.left[i]), 1e-3f);
+}
+
+// A stroke whose recording is gone (a user deleted or spoilt it) is told once and left out: the
+// clap plays as it would without it. Without its body there is no clap, and the stream says why.
+TEST(ClapVariety, AMissingStrokeRecordingIsLeftOutAndAMissingBodyFails)
+{
+    auto random = platform::makeSeededRandom(7);
+    auto withStroke = drawBankClap(*random, 2);
+    withStroke.sources.push_back(std::filesystem::path(NIMBREL_RESOURCE_DIR) / "no-such-clap.m4a");
+    auto withoutStroke = withStroke;
+    ASSERT_LT(withStroke.layerCount, platform::ClapBuild::maxLayers);
+    withStroke.layers[withStroke.layerCount++]
+        = { static_cast<std::uint8_t>(withStroke.sources.size() - 1), 0, 48000, 24000, 0.5f, 240, 4800 };
+
+    std::vector<std::string> told;
+    auto const tell
+        = [&told](std::filesystem::path const& file, std::string const&) { told.push_back(file.filename().string()); };
+    auto const played = platform::renderClap(std::make_shared<platform::ClapBuild const>(withStroke), 96000, tell);
+    ASSERT_TRUE(played) << played.error();
+    EXPECT_EQ(told, std::vector<std::string> { "no-such-clap.m4a" });
+    auto const plain = platform::renderClap(std::make_shared<platform::ClapBuild const>(withoutStroke), 96000, tell);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(played.value(), plain.value());
+
+    auto noBody = withoutStroke;
+    noBody.body = noBody.sources.size() - 1;
+    for (std::size_t i = 0; i < noBody.layerCount; ++i)
+        noBody.layers[i].source = static_cast<std::uint8_t>(noBody.body);
+    auto const failed = platform::renderClap(std::make_shared<platform::ClapBuild const>(noBody), 96000, tell);
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(failed.error().empty());
 }
 
 }
