@@ -85,6 +85,12 @@ inline constexpr std::string_view clapFile(int number)
     return all[all.size() - clapCount + number - 1].fileName;
 }
 
+// The claps heard close by, whose onsets are cracks that other claps may borrow.
+inline constexpr bool isNearCrack(std::string_view fileName)
+{
+    return fileName == "thunder.m4a" || fileName == "thunder1.m4a";
+}
+
 // The players come first, in slot order.
 inline constexpr Recording const& forSlot(PlayerSlot slot)
 {

@@ -1,5 +1,10 @@
 #include "engine/SoundBank.h"
 
+#include <cmath>
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClapBuild.h"
+
 namespace nimbrel {
 
 namespace fs = std::filesystem;
@@ -20,9 +25,25 @@ void SoundBank::load()
             (*this)[*recording.slot].setNumberOfLoops(-1);
 }
 
-platform::AudioPlayer SoundBank::makeClap(int number) const
+platform::AudioPlayer SoundBank::makeClap(int number, platform::Random& random) const
 {
-    return m_makePlayer(recordingPath(recordings::clapFile(number)));
+    // Every clap recording lends strokes, the launch one first, then clap 1 to clapCount; the
+    // near ones lend their cracks too.
+    platform::ClapPool pool;
+    for (auto const& recording : recordings::all)
+        if (recording.role == RecordingRole::Clap) {
+            if (recordings::isNearCrack(recording.fileName))
+                pool.cracks.push_back(pool.sources.size());
+            pool.sources.push_back(recordingPath(recording.fileName));
+        }
+    if (number < 1 || static_cast<std::size_t>(number) >= pool.sources.size())
+        return {};
+    auto const body = m_makePlayer(pool.sources[static_cast<std::size_t>(number)]);
+    auto const bodyFrames
+        = static_cast<std::int64_t>(std::llround(body.duration() * platform::AudioSystem::sampleRate));
+    // Drawn whether or not the body plays, so that a missing file leaves the other claps as they were.
+    auto build = platform::drawClapBuild(random, pool, static_cast<std::size_t>(number), bodyFrames);
+    return body.builtAsClap(std::move(build));
 }
 
 std::vector<std::string> SoundBank::missingRecordings(fs::path const& directory)

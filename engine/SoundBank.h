@@ -10,6 +10,10 @@
 #include "engine/Recordings.h"
 #include "platform/audio/AudioPlayer.h"
 
+namespace nimbrel::platform {
+class Random;
+}
+
 namespace nimbrel {
 
 // The thirteen players of the sound bank, one per player slot of the recordings table, made from
@@ -28,8 +32,9 @@ public:
     platform::AudioPlayer& operator[](PlayerSlot slot) { return m_players[static_cast<std::size_t>(slot)]; }
     platform::AudioPlayer const& operator[](PlayerSlot slot) const { return m_players[static_cast<std::size_t>(slot)]; }
 
-    // A new one-shot player for clap `number` (1 to recordings::clapCount).
-    platform::AudioPlayer makeClap(int number) const;
+    // A new one-shot player for a clap on clap recording `number` (1 to recordings::clapCount),
+    // assembled with strokes and cracks of the other claps as `random` draws it: no two alike.
+    platform::AudioPlayer makeClap(int number, platform::Random& random) const;
 
     std::filesystem::path recordingPath(std::string_view fileName) const { return m_resourcePath / fileName; }
 

@@ -84,9 +84,9 @@ void ThunderScheduler::thunderPlayerMethod()
     clap.volume = 0.2f + 0.3f * static_cast<float>(static_cast<double>(m_random.arc4random()) / 4294967296.0);
     clap.volume *= settings::readLevel(m_store, settings::keys::thunderLevel);
     clap.pan = static_cast<float>(static_cast<int>(m_random.arc4random_uniform(50)) - 25) / 25.0f;
-    // A new player from the file for every clap; the previous clap has finished sounding.
+    // A new player for every clap, each assembled anew; the previous clap has finished sounding.
     auto& player = m_bank[PlayerSlot::thunderPlayer];
-    player = m_bank.makeClap(clap.recording);
+    player = m_bank.makeClap(clap.recording, m_random);
     player.setPan(clap.pan);
     player.setVolume(clap.volume);
     player.play();

@@ -79,10 +79,10 @@ void AudioCore::shutDown()
     m_hook = RunLoop::HookHandle();
 }
 
-std::shared_ptr<Voice> AudioCore::addVoice(
-    std::filesystem::path const& path, LoopPoints const& loopPoints, bool monoSource, float gain)
+std::shared_ptr<Voice> AudioCore::addVoice(std::filesystem::path const& path, LoopPoints const& loopPoints,
+    bool monoSource, float gain, std::shared_ptr<ClapBuild const> clap)
 {
-    auto voice = std::make_shared<Voice>(path, loopPoints, monoSource, gain, recordingProblems);
+    auto voice = std::make_shared<Voice>(path, loopPoints, monoSource, gain, recordingProblems, std::move(clap));
     if (isShutDown)
         return voice;
     maintain();

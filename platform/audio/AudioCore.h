@@ -10,6 +10,7 @@
 
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClapBuild.h"
 #include "platform/audio/Decoder.h"
 #include "platform/audio/DecodeWorker.h"
 #include "platform/audio/Mixer.h"
@@ -36,8 +37,8 @@ struct AudioCore {
     void shutDown();
 
     // Main thread.
-    std::shared_ptr<Voice> addVoice(
-        std::filesystem::path const& path, LoopPoints const& loop, bool monoSource = false, float gain = 1.0f);
+    std::shared_ptr<Voice> addVoice(std::filesystem::path const& path, LoopPoints const& loop, bool monoSource = false,
+        float gain = 1.0f, std::shared_ptr<ClapBuild const> clap = nullptr);
     void releaseVoice(Voice* voice);
     void send(MixerCommand const& command);
     void maintain(); // flushes the backlog, frees retired voices

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/audio/AudioCore.h"
+#include "platform/audio/ClapBuild.h"
 #include "platform/audio/Decoder.h"
 #include "platform/audio/PlayerState.h"
 #include "platform/audio/Voice.h"
@@ -75,6 +76,22 @@ AudioPlayer AudioPlayer::create(AudioSystem& system, std::filesystem::path const
     decoder.value().reset();
     auto voice = core->addVoice(path, loop, mono, gain);
     return AudioPlayer(std::make_shared<PlayerState>(core, path, std::move(voice), loop.length));
+}
+
+AudioPlayer AudioPlayer::builtAsClap(ClapBuild build) const
+{
+    if (!m_state || build.frames <= 0)
+        return {};
+    Voice const& body = *m_state->voice;
+    LoopPoints const pass { 0, build.frames, 0, false };
+    auto voice = m_state->core->addVoice(
+        m_state->path, pass, body.monoSource, body.gain, std::make_shared<ClapBuild const>(std::move(build)));
+    return AudioPlayer(std::make_shared<PlayerState>(m_state->core, m_state->path, std::move(voice), pass.length));
+}
+
+std::shared_ptr<ClapBuild const> AudioPlayer::clapBuild() const
+{
+    return m_state ? m_state->voice->clap : nullptr;
 }
 
 void AudioPlayer::play()

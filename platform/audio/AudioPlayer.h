@@ -6,6 +6,7 @@
 namespace nimbrel::platform {
 
 class AudioSystem;
+struct ClapBuild;
 struct PlayerState;
 
 // A handle to one recording's player: the contract the storm engine relies on.
@@ -21,6 +22,13 @@ class AudioPlayer {
 public:
     AudioPlayer() = default;
     static AudioPlayer create(AudioSystem& system, std::filesystem::path const& path);
+
+    // A new one-shot player on the same audio system playing a clap assembled from clap
+    // recordings (ClapBuild.h), this player's recording being its body: it keeps this player's
+    // path and gain tag and lasts `build.frames`. Empty from an empty player.
+    AudioPlayer builtAsClap(ClapBuild build) const;
+    // The clap this player assembles; null for a player of one recording.
+    std::shared_ptr<ClapBuild const> clapBuild() const;
 
     explicit operator bool() const { return static_cast<bool>(m_state); }
     bool isEmpty() const { return !m_state; }

@@ -1,5 +1,7 @@
 #include "platform/audio/Voice.h"
 
+#include "platform/audio/ClapStream.h"
+
 #include "platform/log/Log.h"
 
 namespace nimbrel::platform {
@@ -20,6 +22,18 @@ bool Voice::fill(std::size_t frames)
 {
     if (broken)
         return false;
+    if (!stream && clap) {
+        auto built = ClapStream::open(clap, [this](std::filesystem::path const& file, std::string const& reason) {
+            if (recordingProblems)
+                recordingProblems->report(file, RecordingProblems::Kind::Unplayable, reason);
+        });
+        if (!built) {
+            tell(*this, RecordingProblems::Kind::Unplayable, built.error());
+            broken = true;
+            return false;
+        }
+        stream = std::move(built.value());
+    }
     if (!stream) {
         auto decoder = Decoder::open(path);
         if (!decoder) {

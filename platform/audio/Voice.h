@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/audio/ClapBuild.h"
 #include "platform/audio/FrameRing.h"
 #include "platform/audio/LoopingStream.h"
 #include "platform/audio/PanLaw.h"
@@ -26,12 +27,13 @@ namespace nimbrel::platform {
 // raw pointer between the Add and Remove commands and never frees it.
 struct Voice {
     Voice(std::filesystem::path file, LoopPoints loopPoints, bool mono = false, float recordingGain = 1.0f,
-        std::shared_ptr<RecordingProblems> problems = nullptr)
+        std::shared_ptr<RecordingProblems> problems = nullptr, std::shared_ptr<ClapBuild const> clapBuild = nullptr)
         : path(std::move(file))
         , loop(loopPoints)
         , monoSource(mono)
         , gain(recordingGain)
         , recordingProblems(std::move(problems))
+        , clap(std::move(clapBuild))
     {
     }
 
@@ -40,6 +42,8 @@ struct Voice {
     bool const monoSource; // chooses the pan law (PanLaw.h)
     float const gain; // the recording's own gain tag, on top of the player's volume
     std::shared_ptr<RecordingProblems> const recordingProblems; // where failures are told (may be null)
+    // A clap assembled from clap recordings as it plays (ClapStream) instead of `path` alone.
+    std::shared_ptr<ClapBuild const> const clap;
 
     // Main thread writes.
     std::atomic<int> numberOfLoops { 0 };
@@ -48,7 +52,7 @@ struct Voice {
     // Decode worker. Keeps the ring at least `frames` ahead (or full, if less room); opens the
     // recording on first use. Returns false once the recording cannot be read any more.
     bool fill(std::size_t frames);
-    std::unique_ptr<LoopingStream> stream;
+    std::unique_ptr<PassStream> stream;
     std::int64_t passesInRun { 0 };
     bool broken { false };
     bool damageTold { false };

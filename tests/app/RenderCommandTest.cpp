@@ -7,6 +7,7 @@
 #include "InProcessCommand.h"
 #include "app/StormOptions.h"
 #include "engine/StormFixtures.h"
+#include "platform/audio/ClapBuild.h"
 
 namespace nimbrel::testing {
 namespace {
@@ -117,7 +118,9 @@ TEST(RenderCommandTest, TheSleepTimerSilencesTheRainAt63_5SecondsAndTheLastClapP
     ASSERT_FALSE(onsets.empty());
     double const lastClap = onsets.back();
     ASSERT_LT(lastClap, 60.0);
-    double const clapEnd = lastClap + FixtureBank::clapSeconds + 0.1;
+    // A clap is drawn to its own length: at most its recording's, slowed, with the roll delayed.
+    double const clapEnd = lastClap + FixtureBank::clapSeconds / platform::ClapBuild::slowestRate
+        + platform::ClapBuild::longestRollDelay + 0.1;
     ASSERT_GT(clapEnd, 63.5) << "pick a seed whose last clap still sounds at 63.5 s";
     EXPECT_GT(toneAmplitude(x, std::size_t(63.6 * rate), rate / 10, FixtureBank::thunderFrequency, rate), 1e-4);
     for (std::size_t n = std::size_t(clapEnd * rate); n < x.size(); ++n)

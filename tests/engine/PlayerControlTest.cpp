@@ -182,7 +182,9 @@ TEST_F(PlayerControlTest, StopAllLeavesASoundingClapAndTheSleepTimer)
     EXPECT_TRUE(clap.isPlaying());
     EXPECT_FALSE(engine.storm().thunder().thunderTimer()->isValid());
     EXPECT_TRUE(engine.storm().sleepTimer().stopAudioTimer()->isValid());
-    engine.advance(FixtureBank::clapSeconds - 0.01);
+    // Each clap is drawn to its own length around its recording's.
+    EXPECT_NEAR(clap.duration(), FixtureBank::clapSeconds, 0.7);
+    engine.advance(clap.duration() - 0.01);
     EXPECT_TRUE(clap.isPlaying());
     engine.advance(0.02);
     EXPECT_FALSE(clap.isPlaying());

@@ -1,8 +1,11 @@
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "engine/StormFixtures.h"
+#include "platform/audio/ClapBuild.h"
 #include "settings/EngineSettings.h"
 
 namespace nimbrel::testing {
@@ -178,6 +181,38 @@ TEST_F(ThunderSchedulerTest, TheThunderLevelScalesEveryClapAndIsKeptInItsRange)
             clap.stop();
         }
     }
+}
+
+// Every clap is assembled anew on its recording, so a night of thunder never repeats one; the
+// draws come from the engine's random source, so one seed builds the same claps again.
+TEST_F(ThunderSchedulerTest, EveryClapIsBuiltAnewAndOneSeedBuildsTheSameClaps)
+{
+    auto claps = [](std::uint64_t seed) {
+        Engine e(FixtureBank::directory(), seed);
+        e.launch();
+        std::vector<std::tuple<std::string, std::uint64_t, float, std::int64_t>> drawn;
+        for (int n = 0; n < 8; ++n) {
+            e.storm().thunder().thunderPlayerMethod();
+            auto clap = e->thunderPlayer();
+            auto const build = clap.clapBuild();
+            EXPECT_TRUE(build);
+            if (!build)
+                continue;
+            EXPECT_EQ(build->sources[build->body], clap.path());
+            EXPECT_DOUBLE_EQ(clap.duration(), static_cast<double>(build->frames) / 48000.0);
+            drawn.emplace_back(clap.path().filename().string(), build->seed, build->rate, build->frames);
+            clap.stop();
+        }
+        return drawn;
+    };
+    auto const first = claps(1);
+    ASSERT_EQ(first.size(), 8u);
+    std::set<std::uint64_t> seeds;
+    for (auto const& clap : first)
+        seeds.insert(std::get<1>(clap));
+    EXPECT_EQ(seeds.size(), first.size());
+    EXPECT_EQ(claps(1), first);
+    EXPECT_NE(claps(2), first);
 }
 
 TEST_F(ThunderSchedulerTest, AMissingClapRecordingLeavesNoPlayerAndTheNextTickDrawsAgain)

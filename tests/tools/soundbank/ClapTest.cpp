@@ -2,6 +2,9 @@
 // in the mix.
 
 #include "BankFiles.h"
+#include "BuiltClaps.h"
+#include "engine/Recordings.h"
+#include "platform/random/Random.h"
 #include "platform/audio/PanLaw.h"
 #include "tools/soundbank/analysis/ListenerMeasures.h"
 #include "tools/soundbank/analysis/Loudness.h"
@@ -17,6 +20,45 @@ namespace nimbrel::soundbank::test {
 namespace {
 
 class Clap : public ::testing::TestWithParam<std::string> { };
+
+// Stored with its natural dynamics at a safe peak, not brick-walled: the true peak stands at least
+// 9 dB over the loudest momentary loudness (and not so far that the output limiter would have to
+// take more than a few decibels off it in the mix); the gain tag makes up the level.
+void expectTheCrestOfAClap(StereoBuffer const& clap)
+{
+    double const truePeak = truePeakDb(clap);
+    double const crest = truePeak - Loudness(clap).maxMomentary();
+    EXPECT_LE(truePeak, -1.0);
+    EXPECT_GE(crest, 9.0);
+    EXPECT_LE(crest, 13.5);
+}
+
+// At the engine's mean clap volume (0.35, pan centre, times the clap's gain tag) over a bed at
+// 0.9, the loudest moment of the mix rises 6-8 LU above the bed's momentary loudness, taken as
+// its median over the clap's span so that one passing drip under the loudest window does not
+// decide: thunder, not a jolt. The beds are those thunder plays over (the rolling storm has none).
+void expectSixToEightLuAboveTheRain(StereoBuffer const& clap, float gain)
+{
+    float const volume = 0.35f * gain;
+    for (char const* bedName : { "summer.m4a", "spring.m4a", "heavy.m4a", "forrest_master.m4a", "super_1.m4a" }) {
+        StereoBuffer const pass = onePass(bankFile(bedName));
+        std::size_t const at = 20 * 48000;
+        StereoBuffer bed(clap.frames());
+        StereoBuffer mix(clap.frames());
+        for (std::size_t i = 0; i < clap.frames(); ++i) {
+            bed.left[i] = 0.9f * pass.left[at + i];
+            bed.right[i] = 0.9f * pass.right[at + i];
+            mix.left[i] = bed.left[i] + volume * clap.left[i];
+            mix.right[i] = bed.right[i] + volume * clap.right[i];
+        }
+        std::vector<double> bedMomentary = Loudness(bed).momentary();
+        std::nth_element(bedMomentary.begin(), bedMomentary.begin() + bedMomentary.size() / 2, bedMomentary.end());
+        double const bedLevel = bedMomentary[bedMomentary.size() / 2];
+        double const rise = Loudness(mix).maxMomentary() - bedLevel;
+        EXPECT_GE(rise, 6.0) << "over " << bedName;
+        EXPECT_LE(rise, 8.0) << "over " << bedName;
+    }
+}
 
 // The distant roll (thunder3) and the long rumbling peal (thunder4) last 12-18 s; the others are
 // claps of 4-10 s.
@@ -43,17 +85,10 @@ TEST_P(Clap, IsAThunderClapOfItsLength)
     EXPECT_LE(low, -3.0);
 }
 
-// Stored with its natural dynamics at a safe peak, not brick-walled: the true peak stands at least
-// 9 dB over the loudest momentary loudness (and not so far that the output limiter would have to
-// take more than a few decibels off it in the mix); the gain tag makes up the level.
 TEST_P(Clap, KeepsItsCrestAndCarriesAGainTag)
 {
     auto const& file = bankFile(GetParam());
-    double const truePeak = truePeakDb(file.frames);
-    double const crest = truePeak - Loudness(file.frames).maxMomentary();
-    EXPECT_LE(truePeak, -1.0);
-    EXPECT_GE(crest, 9.0);
-    EXPECT_LE(crest, 13.5);
+    expectTheCrestOfAClap(file.frames);
     EXPECT_GT(file.gain, 1.5f);
 }
 
@@ -86,36 +121,34 @@ TEST_P(Clap, PannedToOneSideKeepsBothChannelsWithinTenDb)
     }
 }
 
-// At the engine's mean clap volume (0.35, pan centre, times the clap's gain tag) over a bed at
-// 0.9, the loudest moment of the mix rises 6-8 LU above the bed's momentary loudness, taken as
-// its median over the clap's span so that one passing drip under the loudest window does not
-// decide: thunder, not a jolt. The beds are those thunder plays over (the rolling storm has none).
 TEST_P(Clap, StandsSixToEightLuAboveTheRainInTheMix)
 {
     auto const& file = bankFile(GetParam());
-    auto const& clap = file.frames;
-    float const volume = 0.35f * file.gain;
-    for (char const* bedName : { "summer.m4a", "spring.m4a", "heavy.m4a", "forrest_master.m4a", "super_1.m4a" }) {
-        StereoBuffer const pass = onePass(bankFile(bedName));
-        std::size_t const at = 20 * 48000;
-        StereoBuffer bed(clap.frames());
-        StereoBuffer mix(clap.frames());
-        for (std::size_t i = 0; i < clap.frames(); ++i) {
-            bed.left[i] = 0.9f * pass.left[at + i];
-            bed.right[i] = 0.9f * pass.right[at + i];
-            mix.left[i] = bed.left[i] + volume * clap.left[i];
-            mix.right[i] = bed.right[i] + volume * clap.right[i];
-        }
-        std::vector<double> bedMomentary = Loudness(bed).momentary();
-        std::nth_element(bedMomentary.begin(), bedMomentary.begin() + bedMomentary.size() / 2, bedMomentary.end());
-        double const bedLevel = bedMomentary[bedMomentary.size() / 2];
-        double const rise = Loudness(mix).maxMomentary() - bedLevel;
-        EXPECT_GE(rise, 6.0) << "over " << bedName;
-        EXPECT_LE(rise, 8.0) << "over " << bedName;
-    }
+    expectSixToEightLuAboveTheRain(file.frames, file.gain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bank, Clap, ::testing::ValuesIn(clapNames()), fileTestName);
+
+// The claps the thunder schedule assembles on each of its recordings keep what the recordings
+// were made for: the crest, the rise over the rain, the crack of a near clap. (Their first 6 s,
+// which hold the loudest moment, for a sanitized build.)
+class BuiltClap : public ::testing::TestWithParam<std::string> { };
+
+TEST_P(BuiltClap, KeepsTheCrestTheRiseOverTheRainAndTheCrack)
+{
+    auto const body
+        = static_cast<std::size_t>(std::find(clapNames().begin(), clapNames().end(), GetParam()) - clapNames().begin());
+    auto random = platform::makeSeededRandom(body);
+    auto const clap = renderClap(drawBankClap(*random, body), 6.0);
+    expectTheCrestOfAClap(clap);
+    expectSixToEightLuAboveTheRain(clap, bankFile(GetParam()).gain);
+    if (recordings::isNearCrack(GetParam())) {
+        EXPECT_LE(clapRiseSeconds(clap), 0.020);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bank, BuiltClap, ::testing::Values("thunder1.m4a", "thunder2.m4a", "thunder3.m4a", "thunder4.m4a"), fileTestName);
 
 }
 }

@@ -19,6 +19,17 @@ struct StereoBuffer {
     {
     }
 
+    // From frames laid left, right, left, right...
+    static StereoBuffer fromInterleaved(std::vector<float> const& interleaved)
+    {
+        StereoBuffer buffer(interleaved.size() / 2);
+        for (std::size_t i = 0; i < buffer.frames(); ++i) {
+            buffer.left[i] = interleaved[i * 2];
+            buffer.right[i] = interleaved[i * 2 + 1];
+        }
+        return buffer;
+    }
+
     std::size_t frames() const { return left.size(); }
     std::vector<float>& channel(int index) { return index == 0 ? left : right; }
     std::vector<float> const& channel(int index) const { return index == 0 ? left : right; }
