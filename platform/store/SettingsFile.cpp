@@ -1,7 +1,13 @@
 #include "platform/store/SettingsFile.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +69,62 @@ int renameWithoutReplacing(std::filesystem::path const& from, std::filesystem::p
     if (::lstat(to.c_str(), &existing) == 0)
         return EEXIST;
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// A copy's place in time from its name: the UTC stamp, then the number added when the stamp's
+// name was taken ("-2", "-3", ...; none is 1), so "-10" comes after "-9".
+std::optional<std::pair<std::string, int>> movedAsideOrder(std::string const& name, std::string const& prefix)
+{
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    std::string const rest = name.substr(prefix.size());
+    // The stamp is as utcStamp() writes it: "20261214T184100Z".
+    constexpr std::size_t stampLength = 16;
+    bool const stamped = rest.size() >= stampLength && rest[8] == 'T' && rest[15] == 'Z'
+        && std::all_of(rest.begin(), rest.begin() + 8, ::isdigit)
+        && std::all_of(rest.begin() + 9, rest.begin() + 15, ::isdigit);
+    if (!stamped)
+        return std::nullopt;
+    if (rest.size() == stampLength)
+        return std::pair { rest, 1 };
+    if (rest[stampLength] != '-')
+        return std::nullopt;
+    int attempt = 0;
+    auto const digits = std::string_view(rest).substr(stampLength + 1);
+    auto const [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), attempt);
+    if (failure != std::errc {} || end != digits.data() + digits.size())
+        return std::nullopt;
+    return std::pair { rest.substr(0, stampLength), attempt };
+}
+
+using CopyOrder = std::pair<std::string, int>;
+
+// The regular files moved aside beside `file`, oldest first. A folder that stood in the file's
+// place is the user's, not a copy of ours: never listed, so never deleted.
+std::vector<std::pair<CopyOrder, std::filesystem::path>> copiesMovedAside(std::filesystem::path const& file)
+{
+    std::string const prefix = file.filename().string() + ".corrupt-";
+    std::vector<std::pair<CopyOrder, std::filesystem::path>> copies;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        if (!entry.is_regular_file(error) || entry.is_symlink(error))
+            continue;
+        if (auto order = movedAsideOrder(entry.path().filename().string(), prefix))
+            copies.emplace_back(std::move(*order), entry.path());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+// Keeps the newest keptCopiesMovedAside copies, and always the one just moved (a clock set back
+// could make it look older than the rest).
+void removeOldCopiesMovedAside(std::filesystem::path const& file, std::filesystem::path const& justMoved)
+{
+    auto const copies = copiesMovedAside(file);
+    std::error_code error;
+    for (std::size_t index = 0; index + keptCopiesMovedAside < copies.size(); ++index)
+        if (copies[index].second != justMoved)
+            std::filesystem::remove(copies[index].second, error);
 }
 
 }
@@ -145,12 +207,20 @@ std::string serializeSettings(nlohmann::json const& values)
 
 FileStatus moveAside(std::filesystem::path const& file, std::filesystem::path& movedTo)
 {
-    std::string const base = file.string() + ".corrupt-" + utcStamp();
-    for (int attempt = 1; attempt <= 100; ++attempt) {
+    std::string const stamp = utcStamp();
+    std::string const base = file.string() + ".corrupt-" + stamp;
+    // Numbered past every copy of this second still there: a number freed by removing old copies
+    // is not taken again, so names keep the order the copies were made in.
+    int first = 1;
+    for (auto const& [order, path] : copiesMovedAside(file))
+        if (order.first == stamp)
+            first = std::max(first, order.second + 1);
+    for (int attempt = first; attempt < first + 100; ++attempt) {
         std::filesystem::path candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         int const error = renameWithoutReplacing(file, candidate);
         if (error == 0) {
             movedTo = std::move(candidate);
+            removeOldCopiesMovedAside(file, movedTo);
             return FileStatus::success();
         }
         if (error != EEXIST)
