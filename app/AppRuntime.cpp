@@ -147,4 +147,9 @@ bool AppRuntime::servePage(PageOptions const& options, std::string& error)
     return m_page->start(options, error);
 }
 
+std::string AppRuntime::pageAddress() const
+{
+    return m_page->pageAddress();
+}
+
 }

@@ -17,13 +17,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/store/BoundedFile.h"
 #include "platform/store/SettingsStore.h"
 
 namespace nimbrel::platform {
 
 namespace {
 
-constexpr off_t largestSettingsFile = 16 * 1024 * 1024;
+constexpr std::size_t largestSettingsFile = 16 * 1024 * 1024;
 
 // Thrown out of the parser at the first nested object or array.
 struct NestedValue { };
@@ -131,46 +132,17 @@ void removeOldCopiesMovedAside(std::filesystem::path const& file, std::filesyste
 
 LoadedSettings loadSettingsFile(std::filesystem::path const& file)
 {
-    // Non-blocking, so that a FIFO (or a device) in place of the file cannot hold up the start:
-    // opening a FIFO for reading would otherwise wait for a writer for ever. Only a regular file
-    // is read, and for a regular file the flag changes nothing.
-    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        // No file, or a folder on the way is missing or a file: a fresh start either way.
-        if (errno == ENOENT || errno == ENOTDIR)
-            return {};
-        return unusable(std::string("cannot be read: ") + std::strerror(errno));
+    auto const read = readBoundedFile(file, largestSettingsFile);
+    switch (read.outcome) {
+    case BoundedFile::Outcome::Missing:
+        return {}; // a fresh start
+    case BoundedFile::Outcome::Read:
+        return parseSettings(read.text);
+    case BoundedFile::Outcome::TooLarge:
+    case BoundedFile::Outcome::Unreadable:
+        break;
     }
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return unusable("is not a regular file");
-    }
-    if (info.st_size > largestSettingsFile) {
-        ::close(fd);
-        return unusable("is too large (" + std::to_string(info.st_size) + " bytes)");
-    }
-    std::string text;
-    std::array<char, 65536> buffer {};
-    for (;;) {
-        ssize_t const got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            int const error = errno;
-            ::close(fd);
-            return unusable(std::string("cannot be read: ") + std::strerror(error));
-        }
-        if (got == 0)
-            break;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-        if (static_cast<off_t>(text.size()) > largestSettingsFile) {
-            ::close(fd);
-            return unusable("is too large");
-        }
-    }
-    ::close(fd);
-    return parseSettings(text);
+    return unusable(read.problem);
 }
 
 LoadedSettings parseSettings(std::string_view text)
