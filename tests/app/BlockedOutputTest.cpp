@@ -18,15 +18,16 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Enough to fill the pipe many times over: with --verbose each move writes a "volume = " line,
-// and the test's pipes hold one page (see shrunkPipe).
-constexpr int sliderMoves = 2'000;
+// Enough to fill the pipe twice over: with --verbose each move writes a "volume = " line,
+// and the test's pipes hold two pages (see shrinkPipe).
+constexpr int sliderMoves = 1'000;
 
-// A pipe of one page, the least Linux gives: it fills after ~200 lines, as the default 64 KiB
-// pipe does after ~3,000, at a tenth of the moves (each costs ~3 ms in the sanitized build).
+// A pipe of two pages: it fills after ~450 lines, as the default 64 KiB pipe does after ~3,600,
+// at a tenth of the moves (each costs ~3 ms in the sanitized build). Not one page: a pipe of one
+// buffer reports itself full as soon as anything is in it.
 void shrinkPipe(int fd)
 {
-    ::fcntl(fd, F_SETPIPE_SZ, 4096);
+    ::fcntl(fd, F_SETPIPE_SZ, 8192);
 }
 
 // A data folder past the first start, so the main screen (with its volume panel) is the one shown.
@@ -39,13 +40,13 @@ struct MainScreenDataFolder {
     std::string path() const { return directory.path().string(); }
 };
 
-// Moves the rain volume slider `sliderMoves` times, a ping after every thousand: false as soon as
+// Moves the rain volume slider `sliderMoves` times, a ping after every 250: false as soon as
 // the app stops answering.
 bool floodTheVolumeSlider(PageSession& page, int slider)
 {
     for (int move = 0; move < sliderMoves; ++move) {
         page.moveSlider(slider, 1 + move % 100);
-        if (move % 1000 == 999 && !page.ping())
+        if (move % 250 == 249 && !page.ping())
             return false;
     }
     return page.ping();
@@ -86,9 +87,9 @@ TEST(BlockedOutput, APipeNobodyReadsDoesNotStallTheAppAndTheDropsAreCounted)
     Nimbrel nimbrel({ "run", "--verbose", "--data-dir", data.path(), "--port", std::to_string(port), "--audio-out",
         "null", "--no-mpris" });
     ASSERT_TRUE(nimbrel.waitForOutput("is running")) << nimbrel.output();
+    ASSERT_TRUE(nimbrel.shrinkOutput()) << std::strerror(errno);
 
-    // From here nothing reads the pipe: a "volume = " line per move fills it within a few
-    // thousand moves.
+    // From here nothing reads the pipe: a "volume = " line per move fills it.
     PageSession page(port);
     ASSERT_TRUE(page.connected());
     int slider = 0;

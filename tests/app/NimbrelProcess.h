@@ -88,9 +88,9 @@ public:
         m_output = -1;
     }
 
-    // Makes the output pipe as small as Linux allows (one page), so that a child writing into it
-    // while nobody reads is blocked after a few lines.
-    bool shrinkOutput() { return ::fcntl(m_output, F_SETPIPE_SZ, 4096) == 4096; }
+    // Makes the output pipe two pages small, so that a child writing into it while nobody reads
+    // fills it after a few hundred lines.
+    bool shrinkOutput() { return ::fcntl(m_output, F_SETPIPE_SZ, 8192) == 8192; }
 
     // Reads what the child has written so far without waiting for more.
     void readAvailable()
