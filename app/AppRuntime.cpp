@@ -107,8 +107,12 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, plat
     });
     runtime->m_delegate->application();
 
-    if (!options.storm.storm.empty())
-        pickStorm(*runtime->m_delegate, store, *parseStormKind(options.storm.storm));
+    if (!options.storm.storm.empty()) {
+        int const kind = *parseStormKind(options.storm.storm);
+        // Said whatever the log level: the per-event lines that name storms are verbose only.
+        platform::log("Playing the " + std::string(stormName(kind)) + " storm");
+        pickStorm(*runtime->m_delegate, store, kind);
+    }
     if (!options.storm.sleep.empty())
         armSleepTimer(*runtime->m_delegate, store,
             std::max(1, static_cast<int>(std::lround(*parseDuration(options.storm.sleep)))));

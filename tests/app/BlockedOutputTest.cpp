@@ -127,6 +127,7 @@ TEST(BlockedOutput, PerEventLinesAreWrittenOnlyWhenVerbose)
     nimbrel.signal(SIGTERM);
     EXPECT_EQ(nimbrel.wait(), 0);
     EXPECT_THAT(nimbrel.output(), HasSubstr("Nimbrel's page: http://127.0.0.1:"));
+    EXPECT_THAT(nimbrel.output(), HasSubstr("Playing the heavy storm"));
     for (char const* perEvent : { "volume = ", "int vol = ", "in this loop" })
         EXPECT_THAT(nimbrel.output(), Not(HasSubstr(perEvent)));
 }
