@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "app/AnalyticsCrashReporter.h"
 #include "app/AnalyticsUploader.h"
 #include "platform/log/Log.h"
+#include "platform/store/BoundedFile.h"
 
 namespace nimbrel {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A report the crash handler writes is a few kilobytes (a header and 64 stack frames).
+constexpr std::size_t largestCrashReport = 1024 * 1024;
+
+}
 
 Analytics::Analytics(fs::path reportDirectory, std::string version)
     : m_reportDirectory(std::move(reportDirectory))
@@ -65,10 +71,20 @@ void Analytics::sendPendingCrashReports()
         auto const path = entry.path();
         if (!entry.is_regular_file() || !path.filename().string().starts_with("crash-"))
             continue;
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        nlohmann::json body { { "report", text.str() }, { "file", path.filename().string() },
+        auto const report = platform::readBoundedFile(path, largestCrashReport);
+        if (report.outcome == platform::BoundedFile::Outcome::TooLarge) {
+            // Not written by the handler (its reports are a few kilobytes): kept for a look by
+            // hand, out of the way of the next start.
+            std::error_code moveError;
+            fs::create_directories(m_reportDirectory / "too-large", moveError);
+            fs::rename(path, m_reportDirectory / "too-large" / path.filename(), moveError);
+            platform::log("Crash report " + platform::escapedForLog(path.string()) + " " + report.problem
+                + (moveError ? "; skipped" : "; not sent, moved to too-large/"));
+            continue;
+        }
+        if (report.outcome != platform::BoundedFile::Outcome::Read)
+            continue;
+        nlohmann::json body { { "report", report.text }, { "file", path.filename().string() },
             { "version", m_version } };
         // Moved aside once the server took it, so it is sent once.
         m_uploader->post(

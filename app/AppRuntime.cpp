@@ -107,8 +107,12 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, plat
     });
     runtime->m_delegate->application();
 
-    if (!options.storm.storm.empty())
-        pickStorm(*runtime->m_delegate, store, *parseStormKind(options.storm.storm));
+    if (!options.storm.storm.empty()) {
+        int const kind = *parseStormKind(options.storm.storm);
+        // Said whatever the log level: the per-event lines that name storms are verbose only.
+        platform::log("Playing the " + std::string(stormName(kind)) + " storm");
+        pickStorm(*runtime->m_delegate, store, kind);
+    }
     if (!options.storm.sleep.empty())
         armSleepTimer(*runtime->m_delegate, store,
             std::max(1, static_cast<int>(std::lround(*parseDuration(options.storm.sleep)))));
@@ -145,6 +149,11 @@ ui::Application& AppRuntime::application()
 bool AppRuntime::servePage(PageOptions const& options, std::string& error)
 {
     return m_page->start(options, error);
+}
+
+std::string AppRuntime::pageAddress() const
+{
+    return m_page->pageAddress();
 }
 
 }

@@ -76,6 +76,8 @@ public:
 
     // Serves the page (see PageServing::start) and tells it whether there is sound.
     bool servePage(PageOptions const& options, std::string& error);
+    // The page's address once served.
+    std::string pageAddress() const;
 
     platform::RunLoop& loop() { return *m_loop; }
     platform::SettingsStore& store() { return *m_store; }

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -33,6 +34,20 @@ std::vector<char const*> withDefaultCommand(CLI::App& app, int argc, char** argv
     return arguments;
 }
 
+void addVerboseFlag(CLI::App& command, bool& verbose)
+{
+    command.add_flag("--verbose", verbose, "Also log a line per event (each slider value, each player started)");
+}
+
+// Signals that must not end the process by their default action. A write to a pipe whose reader
+// has gone (`nimbrel | head -3`) fails with EPIPE, which the log handles, instead of killing the
+// app with its unsaved settings. SIGUSR1 has no meaning for Nimbrel: a stray one is ignored.
+void ignoreStraySignals()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, SIG_IGN);
+}
+
 }
 
 int runCommandLine(int argc, char** argv, AppRuntime::RootScreenFactory rootScreen)
@@ -54,6 +69,10 @@ int runCommandLine(int argc, char** argv, AppRuntime::RootScreenFactory rootScre
     PlayOptions playOptions;
     auto* play = addPlayCommand(app, playOptions);
 
+    bool verbose = false;
+    for (auto* command : { run, render, play })
+        addVerboseFlag(*command, verbose);
+
     auto const arguments = withDefaultCommand(app, argc, argv);
     try {
         app.parse(static_cast<int>(arguments.size()), arguments.data());
@@ -61,6 +80,8 @@ int runCommandLine(int argc, char** argv, AppRuntime::RootScreenFactory rootScre
         int const status = app.exit(error);
         return status == 0 ? 0 : 2;
     }
+    ignoreStraySignals();
+    platform::setVerboseLogging(verbose);
 
     // No exception leaves a command: whatever one throws ends the process with one clear line.
     try {

@@ -94,14 +94,17 @@ bool PageServing::start(PageOptions const& options, std::string& error)
         return false;
     }
 
-    std::string text = "Nimbrel's page: " + m_server->pageAddress() + "\n";
+    platform::printLine("Nimbrel's page: " + m_server->pageAddress());
     for (auto const& other : m_server->otherPageAddresses())
-        text += "  also: " + other + "\n";
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+        platform::printLine("  also: " + other);
     if (options.open)
         openInBrowser(m_server->pageAddress());
     return true;
+}
+
+std::string PageServing::pageAddress() const
+{
+    return m_server ? m_server->pageAddress() : std::string();
 }
 
 void PageServing::reportAudioOutput(std::string const& why)

@@ -50,6 +50,9 @@ public:
     // naming the problem.
     bool start(PageOptions const& options, std::string& error);
 
+    // The address printed at start (with its token when there is one); empty before start().
+    std::string pageAddress() const;
+
     // Shows a notice on every page when the app has no audio output (`why` empty: none).
     void reportAudioOutput(std::string const& why);
 

@@ -86,9 +86,11 @@ int runRenderCommand(RenderOptions const& options)
     int const kind = *parseStormKind(options.storm);
     double const seconds = *parseDuration(options.duration);
 
-    // The user's settings only with --data-dir; otherwise a fresh store that lives in memory.
+    // The user's settings only with --data-dir, and then only read: the render's own choices
+    // (volume, custom storm, the storm picked) stay in memory, and an app running on the same
+    // folder is not written over. Otherwise a fresh store that lives in memory.
     std::unique_ptr<platform::SettingsStore> store = options.dataDir
-        ? std::make_unique<platform::SettingsStore>(platform::defaultSettingsFile(*options.dataDir))
+        ? platform::SettingsStore::readOnlyCopy(platform::defaultSettingsFile(*options.dataDir))
         : std::make_unique<platform::SettingsStore>();
     if (options.volume)
         settings::write(*store, settings::keys::rainVolume, static_cast<float>(*options.volume));

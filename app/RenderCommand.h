@@ -13,7 +13,8 @@ namespace nimbrel {
 
 // `nimbrel render`: runs the real storm engine on the offline renderer and writes the storm to
 // a file (.wav, .flac or .m4a), faster than real time. The storm starts as a pick on the storm
-// selector would start it. Without --data-dir it uses a fresh store in memory, so rendering
+// selector would start it. With --data-dir it starts from the settings there but never writes
+// them; without, it uses a fresh store in memory, so rendering
 // never changes the user's settings. The same arguments and --seed give the same bytes.
 struct RenderOptions {
     std::string storm;

@@ -15,6 +15,7 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/MainLoopDriver.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/store/DataFolderLock.h"
 #include "platform/store/SettingsStore.h"
 
 namespace nimbrel {
@@ -50,6 +51,27 @@ int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootS
     boost::asio::io_context io;
     platform::SteadyClock clock;
 
+    // 0. The data folder, for this process alone: a second app on it would save over this one's
+    //    settings. Without a lock file (a read-only folder) the app runs on; its saves fail anyway.
+    auto const dataFolder = platform::defaultSettingsFile(
+        options.dataDir.empty() ? std::filesystem::path {} : std::filesystem::absolute(options.dataDir))
+                                .parent_path();
+    auto folderLock = platform::DataFolderLock::acquire(dataFolder);
+    switch (folderLock.outcome) {
+    case platform::DataFolderLock::Outcome::Held:
+        break;
+    case platform::DataFolderLock::Outcome::HeldElsewhere:
+        platform::log("Nimbrel is already running with " + dataFolder.string()
+            + (folderLock.address.empty() ? std::string()
+                                          : "; its page: " + platform::escapedForLog(folderLock.address))
+            + " (stop it first, or start this one with another --data-dir)");
+        return 1;
+    case platform::DataFolderLock::Outcome::Unavailable:
+        platform::log(
+            "Cannot lock the data folder (" + folderLock.problem + "); another Nimbrel on it would not be noticed");
+        break;
+    }
+
     // 1. The app: settings, sound, the delegate's launch and the first screen.
     std::string error;
     auto runtime = AppRuntime::launch(io, clock,
@@ -65,6 +87,8 @@ int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootS
         platform::log("nimbrel: " + error);
         return 1;
     }
+    if (folderLock.lock)
+        folderLock.lock->recordAddress(runtime->pageAddress());
 
     // 3. The desktop's media controls, when there is a session bus.
     auto const media = startMediaControls(options.media,
@@ -79,11 +103,15 @@ int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootS
             } });
 
     // 4. Run until asked to stop.
-    boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+    //    SIGHUP (the terminal it ran in was closed) stops it as SIGTERM does, with the final save;
+    //    SIGQUIT keeps its default (a core dump for debugging).
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([&io](boost::system::error_code const& failure, int signal) {
         if (failure)
             return;
-        platform::log(signal == SIGINT ? "Interrupted; stopping" : "Terminated; stopping");
+        platform::log(signal == SIGINT ? "Interrupted; stopping"
+                : signal == SIGHUP     ? "The terminal was closed (SIGHUP); stopping"
+                                       : "Terminated; stopping");
         io.stop();
     });
     platform::log("Nimbrel " NIMBREL_VERSION " is running; settings in " + runtime->store().file().string()

@@ -13,7 +13,7 @@ class App;
 namespace nimbrel {
 
 // `nimbrel run`, also what `nimbrel` does with no command: opens the settings store, starts
-// the app on the main thread's loop and runs until SIGINT or SIGTERM, then writes pending
+// the app on the main thread's loop and runs until SIGINT, SIGTERM or SIGHUP, then writes pending
 // settings and exits.
 //
 // Each part of the app that takes options at start-up adds a member here (or a struct of its

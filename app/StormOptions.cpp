@@ -30,9 +30,18 @@ std::string lowercase(std::string_view text)
 
 }
 
+namespace {
+constexpr std::array<std::string_view, 5> stormNames { "summer", "spring", "heavy", "rolling", "custom" };
+}
+
+std::string_view stormName(int kind)
+{
+    return kind >= 1 && kind <= 5 ? stormNames[static_cast<std::size_t>(kind - 1)] : std::string_view("unknown");
+}
+
 std::optional<int> parseStormKind(std::string_view text)
 {
-    static constexpr std::array<std::string_view, 5> names { "summer", "spring", "heavy", "rolling", "custom" };
+    auto const& names = stormNames;
     std::string const name = lowercase(text);
     for (std::size_t index = 0; index < names.size(); ++index)
         if (name == names[index])

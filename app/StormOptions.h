@@ -17,6 +17,8 @@ class AppDelegate;
 // What `nimbrel run` and `nimbrel render` share: reading storm options from the command line,
 // finding the recordings, and acting as the screen's controls would.
 
+// The kind's name on the command line ("heavy" for 3).
+std::string_view stormName(int kind);
 // summer|spring|heavy|rolling|custom (any case) or 1-5.
 std::optional<int> parseStormKind(std::string_view text);
 // Whole or decimal seconds ("90", "2.5"), or with a unit: "90s", "10m", "8h". Above 0.

@@ -59,11 +59,11 @@ void Fades::startPlayer(AudioPlayer player)
         // playing player is left as it is, ramp included.
         if (!cancelPendingStops(player))
             return;
-        platform::log("in this loop");
+        platform::logDebug("in this loop");
         ramp(player, target, startFadeSeconds);
         return;
     }
-    platform::log("in this loop");
+    platform::logDebug("in this loop");
     startFromSilence(player);
     ramp(player, target, startFadeSeconds);
 }

@@ -49,7 +49,7 @@ void PresetStorms::start(int kind)
         break;
     case 4:
         m_fades.startPlayer(m_bank[rainPlayer6]);
-        platform::log("rolling storm");
+        platform::logDebug("rolling storm");
         break;
     default:
         break;

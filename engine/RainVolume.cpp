@@ -25,7 +25,7 @@ void RainVolume::observeValueForKeyPath(std::string_view keyPath, platform::Sett
     if (object != &m_store || keyPath != settings::keys::rainVolume)
         return;
     float const m = settings::read(m_store, settings::keys::rainVolume) / 100.0f;
-    platform::logf("volume = %f", static_cast<double>(m));
+    platform::logDebugf("volume = %f", static_cast<double>(m));
     for (auto const& recording : recordings::all) {
         if (!recording.slot || !recording.levelKey)
             continue;

@@ -32,7 +32,7 @@ void StormEngine::loadSoundBank()
 void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
 {
     float const rainVolume = settings::read(m_store, keys::rainVolume);
-    platform::logf("int vol = %f", static_cast<double>(rainVolume == 0.0f ? 0.9f : rainVolume / 100.0f));
+    platform::logDebugf("int vol = %f", static_cast<double>(rainVolume == 0.0f ? 0.9f : rainVolume / 100.0f));
 
     for (auto const& recording : recordings::all)
         if (recording.slot && (recording.role == RecordingRole::RainBed || recording.role == RecordingRole::Element))

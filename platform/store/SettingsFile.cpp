@@ -1,7 +1,13 @@
 #include "platform/store/SettingsFile.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +17,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/store/BoundedFile.h"
 #include "platform/store/SettingsStore.h"
 
 namespace nimbrel::platform {
 
 namespace {
 
-constexpr off_t largestSettingsFile = 16 * 1024 * 1024;
+constexpr std::size_t largestSettingsFile = 16 * 1024 * 1024;
 
 // Thrown out of the parser at the first nested object or array.
 struct NestedValue { };
@@ -65,50 +72,77 @@ int renameWithoutReplacing(std::filesystem::path const& from, std::filesystem::p
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// A copy's place in time from its name: the UTC stamp, then the number added when the stamp's
+// name was taken ("-2", "-3", ...; none is 1), so "-10" comes after "-9".
+std::optional<std::pair<std::string, int>> movedAsideOrder(std::string const& name, std::string const& prefix)
+{
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    std::string const rest = name.substr(prefix.size());
+    // The stamp is as utcStamp() writes it: "20261214T184100Z".
+    constexpr std::size_t stampLength = 16;
+    bool const stamped = rest.size() >= stampLength && rest[8] == 'T' && rest[15] == 'Z'
+        && std::all_of(rest.begin(), rest.begin() + 8, ::isdigit)
+        && std::all_of(rest.begin() + 9, rest.begin() + 15, ::isdigit);
+    if (!stamped)
+        return std::nullopt;
+    if (rest.size() == stampLength)
+        return std::pair { rest, 1 };
+    if (rest[stampLength] != '-')
+        return std::nullopt;
+    int attempt = 0;
+    auto const digits = std::string_view(rest).substr(stampLength + 1);
+    auto const [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), attempt);
+    if (failure != std::errc {} || end != digits.data() + digits.size())
+        return std::nullopt;
+    return std::pair { rest.substr(0, stampLength), attempt };
+}
+
+using CopyOrder = std::pair<std::string, int>;
+
+// The regular files moved aside beside `file`, oldest first. A folder that stood in the file's
+// place is the user's, not a copy of ours: never listed, so never deleted.
+std::vector<std::pair<CopyOrder, std::filesystem::path>> copiesMovedAside(std::filesystem::path const& file)
+{
+    std::string const prefix = file.filename().string() + ".corrupt-";
+    std::vector<std::pair<CopyOrder, std::filesystem::path>> copies;
+    std::error_code error;
+    for (auto const& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        if (!entry.is_regular_file(error) || entry.is_symlink(error))
+            continue;
+        if (auto order = movedAsideOrder(entry.path().filename().string(), prefix))
+            copies.emplace_back(std::move(*order), entry.path());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+// Keeps the newest keptCopiesMovedAside copies, and always the one just moved (a clock set back
+// could make it look older than the rest).
+void removeOldCopiesMovedAside(std::filesystem::path const& file, std::filesystem::path const& justMoved)
+{
+    auto const copies = copiesMovedAside(file);
+    std::error_code error;
+    for (std::size_t index = 0; index + keptCopiesMovedAside < copies.size(); ++index)
+        if (copies[index].second != justMoved)
+            std::filesystem::remove(copies[index].second, error);
+}
+
 }
 
 LoadedSettings loadSettingsFile(std::filesystem::path const& file)
 {
-    // Non-blocking, so that a FIFO (or a device) in place of the file cannot hold up the start:
-    // opening a FIFO for reading would otherwise wait for a writer for ever. Only a regular file
-    // is read, and for a regular file the flag changes nothing.
-    int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        // No file, or a folder on the way is missing or a file: a fresh start either way.
-        if (errno == ENOENT || errno == ENOTDIR)
-            return {};
-        return unusable(std::string("cannot be read: ") + std::strerror(errno));
+    auto const read = readBoundedFile(file, largestSettingsFile);
+    switch (read.outcome) {
+    case BoundedFile::Outcome::Missing:
+        return {}; // a fresh start
+    case BoundedFile::Outcome::Read:
+        return parseSettings(read.text);
+    case BoundedFile::Outcome::TooLarge:
+    case BoundedFile::Outcome::Unreadable:
+        break;
     }
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return unusable("is not a regular file");
-    }
-    if (info.st_size > largestSettingsFile) {
-        ::close(fd);
-        return unusable("is too large (" + std::to_string(info.st_size) + " bytes)");
-    }
-    std::string text;
-    std::array<char, 65536> buffer {};
-    for (;;) {
-        ssize_t const got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            int const error = errno;
-            ::close(fd);
-            return unusable(std::string("cannot be read: ") + std::strerror(error));
-        }
-        if (got == 0)
-            break;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-        if (static_cast<off_t>(text.size()) > largestSettingsFile) {
-            ::close(fd);
-            return unusable("is too large");
-        }
-    }
-    ::close(fd);
-    return parseSettings(text);
+    return unusable(read.problem);
 }
 
 LoadedSettings parseSettings(std::string_view text)
@@ -145,12 +179,20 @@ std::string serializeSettings(nlohmann::json const& values)
 
 FileStatus moveAside(std::filesystem::path const& file, std::filesystem::path& movedTo)
 {
-    std::string const base = file.string() + ".corrupt-" + utcStamp();
-    for (int attempt = 1; attempt <= 100; ++attempt) {
+    std::string const stamp = utcStamp();
+    std::string const base = file.string() + ".corrupt-" + stamp;
+    // Numbered past every copy of this second still there: a number freed by removing old copies
+    // is not taken again, so names keep the order the copies were made in.
+    int first = 1;
+    for (auto const& [order, path] : copiesMovedAside(file))
+        if (order.first == stamp)
+            first = std::max(first, order.second + 1);
+    for (int attempt = first; attempt < first + 100; ++attempt) {
         std::filesystem::path candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         int const error = renameWithoutReplacing(file, candidate);
         if (error == 0) {
             movedTo = std::move(candidate);
+            removeOldCopiesMovedAside(file, movedTo);
             return FileStatus::success();
         }
         if (error != EEXIST)

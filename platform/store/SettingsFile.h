@@ -37,7 +37,12 @@ std::string serializeSettings(nlohmann::json const& values);
 
 // Moves an unusable file out of the way as "<name>.corrupt-<UTC time>" (with "-2", "-3", ...
 // appended if that name is taken), never replacing another file. On success `movedTo` is the
-// new path.
+// new path. Only the newest keptCopiesMovedAside copies are kept: older "<name>.corrupt-*"
+// files are deleted (folders moved aside are the user's and stay).
 FileStatus moveAside(std::filesystem::path const& file, std::filesystem::path& movedTo);
+
+// How many copies moved aside are kept: enough to recover the last few versions by hand, while a
+// file that keeps getting damaged (a broken sync tool, a full disk) cannot fill the folder.
+constexpr std::size_t keptCopiesMovedAside = 5;
 
 }

@@ -219,6 +219,17 @@ SettingsStore::SettingsStore(std::filesystem::path file, RunLoop* loop)
         m_impl->open();
 }
 
+std::unique_ptr<SettingsStore> SettingsStore::readOnlyCopy(std::filesystem::path const& file)
+{
+    auto store = std::make_unique<SettingsStore>();
+    auto loaded = loadSettingsFile(file);
+    if (loaded.outcome == LoadedSettings::Outcome::Loaded)
+        store->m_impl->values = std::move(loaded.values);
+    else if (loaded.outcome == LoadedSettings::Outcome::Unusable)
+        log("Settings file " + file.string() + " " + loaded.problem + "; using default settings");
+    return store;
+}
+
 SettingsStore::~SettingsStore()
 {
     // The last chance to write; no retry is scheduled, the loop may be going away too.

@@ -39,6 +39,10 @@ public:
     // and retries. `loop` (which must outlive the store) debounces writes; without one, writes
     // stay in memory until synchronize() or destruction.
     explicit SettingsStore(std::filesystem::path file, RunLoop* loop = nullptr);
+    // An in-memory store starting from the values in `file`, which is only read: never written,
+    // moved aside or cleaned up, so it may be used beside the app that owns the file (`nimbrel
+    // render --data-dir`). An unusable file is logged and the store starts empty.
+    static std::unique_ptr<SettingsStore> readOnlyCopy(std::filesystem::path const& file);
     ~SettingsStore();
     SettingsStore(SettingsStore const&) = delete;
     SettingsStore& operator=(SettingsStore const&) = delete;

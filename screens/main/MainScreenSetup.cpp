@@ -199,7 +199,7 @@ void ViewController::viewDidLoad()
     // 11. The storm kind.
     int kind = 1;
     if (current != 0) {
-        platform::logf("current storm %li", static_cast<long>(current));
+        platform::logDebugf("current storm %li", static_cast<long>(current));
         if (auto const item = storedItem(current, 5)) {
             kind = *item;
             if (kind == 5) {

@@ -61,7 +61,7 @@ void ViewController::changeWeatherIcon(int stormKind)
 
 void ViewController::recordButtonEvent(int /*number*/, std::string const& title)
 {
-    platform::log(title);
+    platform::logDebug(title);
 }
 
 void ViewController::flashThunderLevel()

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
@@ -181,6 +182,39 @@ TEST(AnalyticsTest, AnUnreachableServerIsLoggedNotFatal)
     analytics.viewAppeared("main");
     analytics.flush();
     EXPECT_EQ(analytics.recordedViews().size(), 1u);
+}
+
+// A crash report far larger than the handler writes (a sparse file: cheap to make, huge to read)
+// is not read into memory at start: it is moved to too-large/ and the reports beside it are sent.
+TEST(AnalyticsTest, AnOversizedCrashReportIsMovedAsideUnreadAndTheOthersAreSent)
+{
+    auto const dir = freshDirectory("oversized");
+    {
+        int const fd = ::open((dir / "crash-1-1.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t { 64 } * 1024 * 1024), 0);
+        ::close(fd);
+    }
+    std::ofstream(dir / "crash-2-2.txt") << "signal: 6 SIGABRT\n";
+    LoopbackServer server;
+    pid_t const child = ::fork(); // one thread here: see ACrashReportIsSentOnceAndMovedAside
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Analytics analytics(dir, "4.5.6");
+        analytics.start(
+            { .appKey = "key", .serverAddress = server.address(), .features = { AnalyticsFeature::CrashReporting } });
+        analytics.flush();
+        ::_exit(fs::exists(dir / "too-large" / "crash-1-1.txt") && fs::exists(dir / "sent" / "crash-2-2.txt") ? 0 : 3);
+    }
+    std::string const received = server.acceptOne();
+    if (received.find("SIGABRT") == std::string::npos)
+        ::kill(child, SIGKILL); // it is sending the oversized one
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(received.find("SIGABRT"), std::string::npos) << received.substr(0, 300);
+    EXPECT_LT(received.size(), 4096u);
+    fs::remove_all(dir);
 }
 
 TEST(AnalyticsTest, ACrashReportIsSentOnceAndMovedAside)

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <numbers>
 
 #include "InProcessCommand.h"
@@ -242,11 +243,20 @@ TEST(RenderCommandTest, RenderingLeavesTheUsersSettingsAlone)
     ASSERT_EQ(runNimbrel(renderArgs("summer", "2", out)).status, 0);
     EXPECT_TRUE(fs::is_empty(home));
 
-    // With --data-dir it is that store the storm is picked in.
+    // With --data-dir the settings there are read and left as they were, byte for byte: the
+    // storm picked, the volume given and the custom storm stay in the render's memory, so a render
+    // may run beside the app that owns the folder.
     auto const dataDir = scratchPath("data");
-    ASSERT_EQ(runNimbrel(renderArgs("rolling", "2", out, { "--data-dir", dataDir.string() })).status, 0);
-    platform::SettingsStore store(dataDir / "settings.json");
-    EXPECT_EQ(store.integerForKey("currentStorm"), 4);
+    fs::create_directories(dataDir);
+    std::string const settings = "{\"currentStorm\": 2, \"rainVolume\": 60.0}";
+    std::ofstream(dataDir / "settings.json") << settings;
+    ASSERT_EQ(runNimbrel(renderArgs("rolling", "2", out,
+                             { "--data-dir", dataDir.string(), "--volume", "30", "--approach", "drizzle" }))
+                  .status,
+        0);
+    std::ifstream written(dataDir / "settings.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), settings);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dataDir), fs::directory_iterator {}), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     fs::remove(out);
 }

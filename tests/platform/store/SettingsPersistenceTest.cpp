@@ -3,6 +3,7 @@
 
 #include "StoreFixture.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/store/SettingsFile.h"
 
 namespace nimbrel::platform::testing {
 
@@ -245,6 +246,30 @@ TEST_F(StoreFileTest, RepeatedCorruptionNeverOverwritesAnEarlierCopy)
         kept.push_back(readFile(directory.path() / name));
     std::sort(kept.begin(), kept.end());
     EXPECT_THAT(kept, ElementsAre("{broken one", "{broken three", "{broken two"));
+}
+
+// A file damaged at every start (a broken sync tool) must not fill the folder with copies: the
+// newest few stay, in the order they were moved aside, also when a dozen land in one second and
+// their names run past "-9"; the user's own files and a folder moved aside are left alone.
+TEST_F(StoreFileTest, OnlyTheNewestCopiesMovedAsideAreKept)
+{
+    std::filesystem::create_directory(directory.path() / "settings.json.corrupt-19990101T000000Z-folder");
+    writeFile(directory.path() / "settings.json.corrupt-notes", "the user's own");
+    int const rounds = 12;
+    for (int round = 1; round <= rounds; ++round) {
+        writeFile(file, "{broken " + std::to_string(round));
+        SettingsStore store(file);
+    }
+
+    std::vector<std::string> kept;
+    for (auto const& name : listDirectory(directory.path()))
+        if (std::filesystem::is_regular_file(directory.path() / name))
+            kept.push_back(readFile(directory.path() / name));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_THAT(
+        kept, ElementsAre("the user's own", "{broken 10", "{broken 11", "{broken 12", "{broken 8", "{broken 9"));
+    EXPECT_TRUE(std::filesystem::is_directory(directory.path() / "settings.json.corrupt-19990101T000000Z-folder"));
+    static_assert(keptCopiesMovedAside == 5);
 }
 
 TEST_F(DebouncedStoreTest, AnUnwritableFolderIsLoggedOnceAndTheWriteIsRetried)
