@@ -70,7 +70,13 @@ int main(int argc, char** argv)
     app.add_option("--seed", seed, "the storm's random seed");
     app.add_option("--wav-dir", wavDir, "write the first claps here as WAV files");
     app.add_option("--wavs", wavs, "how many claps to write")->check(CLI::Range(0, 1000));
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (CLI::ParseError const& error) {
+        // As every build tool: help is exit 0, a misuse exit 2.
+        app.exit(error);
+        return error.get_exit_code() == 0 ? 0 : 2;
+    }
 
     platform::ManualClock clock;
     platform::RunLoop loop(clock);
