@@ -25,6 +25,11 @@ platform::AudioPlayer SoundBank::makeClap(int number) const
     return m_makePlayer(recordingPath(recordings::clapFile(number)));
 }
 
+platform::AudioPlayer SoundBank::playerFor(platform::AudioSystem& system, fs::path const& path)
+{
+    return platform::AudioPlayer::create(system, path, textures::forFile(path.filename().string()));
+}
+
 std::vector<std::string> SoundBank::missingRecordings(fs::path const& directory)
 {
     std::vector<std::string> missing;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/audio/DecodeWorker.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/RecordingProblems.h"
+#include "platform/audio/TextureRecipe.h"
 #include "platform/runloop/RunLoop.h"
 
 namespace nimbrel::platform {
@@ -36,8 +38,8 @@ struct AudioCore {
     void shutDown();
 
     // Main thread.
-    std::shared_ptr<Voice> addVoice(
-        std::filesystem::path const& path, LoopPoints const& loop, bool monoSource = false, float gain = 1.0f);
+    std::shared_ptr<Voice> addVoice(std::filesystem::path const& path, LoopPoints const& loop, bool monoSource = false,
+        float gain = 1.0f, std::optional<TextureRecipe> const& texture = std::nullopt);
     void releaseVoice(Voice* voice);
     void send(MixerCommand const& command);
     void maintain(); // flushes the backlog, frees retired voices
@@ -62,6 +64,8 @@ struct AudioCore {
     std::string outputError;
     std::shared_ptr<RecordingProblems> const recordingProblems { std::make_shared<RecordingProblems>() };
     bool isShutDown { false };
+    // The run's seed for texture voices: each voice's own comes from it and its file name.
+    std::uint64_t textureSeed { 0 };
 
 private:
     std::deque<MixerCommand> m_backlog;

@@ -57,6 +57,12 @@ void PlayerState::settle()
 
 AudioPlayer AudioPlayer::create(AudioSystem& system, std::filesystem::path const& path)
 {
+    return create(system, path, std::nullopt);
+}
+
+AudioPlayer AudioPlayer::create(
+    AudioSystem& system, std::filesystem::path const& path, std::optional<TextureRecipe> const& texture)
+{
     // Opened once here to refuse what cannot play and to learn its length; the decode worker opens
     // it again to stream it when it is first needed.
     auto decoder = Decoder::open(path);
@@ -73,7 +79,7 @@ AudioPlayer AudioPlayer::create(AudioSystem& system, std::filesystem::path const
     bool const mono = decoder.value()->monoSource();
     float const gain = decoder.value()->playbackGain();
     decoder.value().reset();
-    auto voice = core->addVoice(path, loop, mono, gain);
+    auto voice = core->addVoice(path, loop, mono, gain, texture);
     return AudioPlayer(std::make_shared<PlayerState>(core, path, std::move(voice), loop.length));
 }
 

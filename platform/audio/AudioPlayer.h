@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+
+#include "platform/audio/TextureRecipe.h"
 
 namespace nimbrel::platform {
 
@@ -21,6 +24,10 @@ class AudioPlayer {
 public:
     AudioPlayer() = default;
     static AudioPlayer create(AudioSystem& system, std::filesystem::path const& path);
+    // With a texture recipe the recording plays as a texture voice (see TextureStream): the same
+    // contract, a floor without a fixed cycle with events drawn live.
+    static AudioPlayer create(
+        AudioSystem& system, std::filesystem::path const& path, std::optional<TextureRecipe> const& texture);
 
     explicit operator bool() const { return static_cast<bool>(m_state); }
     bool isEmpty() const { return !m_state; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/Decoder.h"
+#include "platform/audio/RecordingStream.h"
 
 namespace nimbrel::platform {
 
@@ -18,21 +19,21 @@ namespace nimbrel::platform {
 //   (1 - w) * x[start + length + i] + w * x[start + i] with w = (i + 0.5) / F, the tail that was
 //   encoded after the loop fading into the loop's head, so the wrap has neither gap nor click;
 // - ended, the next pass starts afresh at `start`, unblended, as the very first pass does.
-class LoopingStream {
+class LoopingStream final : public RecordingStream {
 public:
     explicit LoopingStream(std::unique_ptr<Decoder> decoder);
 
     LoopPoints const& loopPoints() const { return m_decoder->loopPoints(); }
     std::int64_t passLength() const { return m_decoder->loopPoints().length; }
-    std::int64_t remainingInPass() const { return m_passLength - m_passPosition; }
+    std::int64_t remainingInPass() const override { return m_passLength - m_passPosition; }
 
     // Reads up to `frames` frames of the present pass, never across its end. Returns 0 when the
     // pass is over (see beginNextPass) or the recording can no longer be read (failed()).
-    std::size_t read(float* interleaved, std::size_t frames);
-    void beginNextPass(bool loopGoesOn);
-    bool failed() const { return m_failed; }
+    std::size_t read(float* interleaved, std::size_t frames) override;
+    void beginNextPass(bool loopGoesOn) override;
+    bool failed() const override { return m_failed; }
     // Undecodable packets the decoder skipped so far (their stretch is silent).
-    std::int64_t skippedPackets() const { return m_decoder->skippedPackets(); }
+    std::int64_t skippedPackets() const override { return m_decoder->skippedPackets(); }
 
 private:
     void rewind();

@@ -1,5 +1,6 @@
 #include "platform/audio/Voice.h"
 
+#include "platform/audio/TextureStream.h"
 #include "platform/log/Log.h"
 
 namespace nimbrel::platform {
@@ -27,7 +28,10 @@ bool Voice::fill(std::size_t frames)
             broken = true;
             return false;
         }
-        stream = std::make_unique<LoopingStream>(std::move(decoder.value()));
+        if (texture)
+            stream = std::make_unique<TextureStream>(std::move(decoder.value()), path, texture->recipe, texture->seed);
+        else
+            stream = std::make_unique<LoopingStream>(std::move(decoder.value()));
     }
     frames = std::min(frames, FrameRing::capacity);
     while (ring.readableFrames() < frames && ring.writableFrames() > 0) {

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/audio/FrameRing.h"
 #include "platform/audio/LoopingStream.h"
 #include "platform/audio/PanLaw.h"
 #include "platform/audio/RecordingProblems.h"
+#include "platform/audio/RecordingStream.h"
 #include "platform/audio/SpscQueue.h"
+#include "platform/audio/TextureRecipe.h"
 #include "platform/audio/VolumeRamp.h"
 
 namespace nimbrel::platform {
@@ -24,14 +27,23 @@ namespace nimbrel::platform {
 // - audio thread: the ring's read side and the mixing state (mix).
 // The voice is owned by the audio core (shared with the worker); the audio thread only holds a
 // raw pointer between the Add and Remove commands and never frees it.
+//
+// A voice given a texture plays its recording as a TextureStream (a floor without a fixed cycle
+// plus events drawn live, from its seed); without one, as the recorded loop (LoopingStream).
+struct VoiceTexture {
+    TextureRecipe recipe;
+    std::uint64_t seed { 0 };
+};
+
 struct Voice {
     Voice(std::filesystem::path file, LoopPoints loopPoints, bool mono = false, float recordingGain = 1.0f,
-        std::shared_ptr<RecordingProblems> problems = nullptr)
+        std::shared_ptr<RecordingProblems> problems = nullptr, std::optional<VoiceTexture> voiceTexture = std::nullopt)
         : path(std::move(file))
         , loop(loopPoints)
         , monoSource(mono)
         , gain(recordingGain)
         , recordingProblems(std::move(problems))
+        , texture(voiceTexture)
     {
     }
 
@@ -40,6 +52,7 @@ struct Voice {
     bool const monoSource; // chooses the pan law (PanLaw.h)
     float const gain; // the recording's own gain tag, on top of the player's volume
     std::shared_ptr<RecordingProblems> const recordingProblems; // where failures are told (may be null)
+    std::optional<VoiceTexture> const texture;
 
     // Main thread writes.
     std::atomic<int> numberOfLoops { 0 };
@@ -48,7 +61,7 @@ struct Voice {
     // Decode worker. Keeps the ring at least `frames` ahead (or full, if less room); opens the
     // recording on first use. Returns false once the recording cannot be read any more.
     bool fill(std::size_t frames);
-    std::unique_ptr<LoopingStream> stream;
+    std::unique_ptr<RecordingStream> stream;
     std::int64_t passesInRun { 0 };
     bool broken { false };
     bool damageTold { false };
