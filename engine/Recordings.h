@@ -109,6 +109,7 @@ static_assert(slotsInOrder());
 // The texture voices: looping recordings that play without their fixed cycle (a floor cut into
 // segments at random, with drops or bird phrases drawn live). A recording not named here plays
 // its loop as recorded.
+// (Its rows name their fields: the build reads the recordings above by the shape of their rows.)
 struct RecordingTexture {
     std::string_view fileName;
     platform::TextureRecipe recipe;
@@ -129,18 +130,19 @@ inline constexpr FloorRecipe windFloor { 2.0, 6.0, 0.5, 1.5, 0.03, false };
 inline constexpr FloorRecipe padFloor { 6.0, 16.0, 2.0, 4.0, 0.0, false };
 
 inline constexpr std::array<RecordingTexture, 12> all { {
-    { "summer.m4a", { rainFloor, DropRecipe { 10, 1.0, 0.0, 0.0, 0.45, -16.0, 0.8 }, {} } },
-    { "spring.m4a", { rainFloor, DropRecipe { 18, 3.0, 0.5, 0.0, 0.15, -16.0, 0.8 }, {} } },
-    { "heavy.m4a", { rainFloor, DropRecipe { 40, 30.0, 0.1, 0.63, 0.0, -14.0, 0.9 }, {} } },
-    { "forrest_master.m4a", { rainFloor, DropRecipe { 24, 8.0, 0.0, 0.0, 0.75, -15.0, 0.9 }, {} } },
-    { "super_1.m4a", { rainFloor, DropRecipe { 50, 80.0, 0.25, 0.22, 0.0, -14.0, 0.9 }, {} } },
-    { "rolling.m4a", { rainFloor, DropRecipe { 24, 15.0, 0.2, 0.0, 0.3, -15.0, 0.9 }, {} } },
-    { "birds.m4a", { FloorRecipe { .silent = true }, {}, BirdRecipe { 5, 6.0, -14.0, 0.85 } } },
-    { "custom1.m4a", { windFloor, {}, {} } },
-    { "elements_3.m4a", { FloorRecipe { 1.0, 3.0, 0.2, 0.5, 0.04, false }, {}, {} } },
-    { "pad5.m4a", { padFloor, {}, {} } },
-    { "pad4.m4a", { padFloor, {}, {} } },
-    { "pad1.m4a", { padFloor, {}, {} } },
+    { .fileName = "summer.m4a", .recipe = { rainFloor, DropRecipe { 10, 1.0, 0.0, 0.0, 0.45, -16.0, 0.8 }, {} } },
+    { .fileName = "spring.m4a", .recipe = { rainFloor, DropRecipe { 18, 3.0, 0.5, 0.0, 0.15, -16.0, 0.8 }, {} } },
+    { .fileName = "heavy.m4a", .recipe = { rainFloor, DropRecipe { 40, 30.0, 0.1, 0.63, 0.0, -14.0, 0.9 }, {} } },
+    { .fileName = "forrest_master.m4a",
+        .recipe = { rainFloor, DropRecipe { 24, 8.0, 0.0, 0.0, 0.75, -15.0, 0.9 }, {} } },
+    { .fileName = "super_1.m4a", .recipe = { rainFloor, DropRecipe { 50, 80.0, 0.25, 0.22, 0.0, -14.0, 0.9 }, {} } },
+    { .fileName = "rolling.m4a", .recipe = { rainFloor, DropRecipe { 24, 15.0, 0.2, 0.0, 0.3, -15.0, 0.9 }, {} } },
+    { .fileName = "birds.m4a", .recipe = { FloorRecipe { .silent = true }, {}, BirdRecipe { 5, 6.0, -14.0, 0.85 } } },
+    { .fileName = "custom1.m4a", .recipe = { windFloor, {}, {} } },
+    { .fileName = "elements_3.m4a", .recipe = { FloorRecipe { 1.0, 3.0, 0.2, 0.5, 0.04, false }, {}, {} } },
+    { .fileName = "pad5.m4a", .recipe = { padFloor, {}, {} } },
+    { .fileName = "pad4.m4a", .recipe = { padFloor, {}, {} } },
+    { .fileName = "pad1.m4a", .recipe = { padFloor, {}, {} } },
 } };
 
 // The texture of a recording by its file name; none for a recording that plays as recorded.
