@@ -72,6 +72,11 @@ void DropEvents::start(Drop& drop)
         drop.sound = Sound::Mode;
         drop.step = twoPi * frequency / sampleRate;
         drop.envelope = amplitude * 0.6;
+        // A struck mode is a decaying rotation: the pair (x, y) turns by the mode's step and
+        // shrinks by its decay every frame, y being the sound (no sine per frame).
+        double const decay = std::exp(-std::numbers::pi * frequency / quality / sampleRate);
+        drop.turnCos = decay * std::cos(drop.step);
+        drop.turnSin = decay * std::sin(drop.step);
     } else {
         // A tick on the ground: a Ricker wavelet peaking at v / D.
         double const frequency = speed / (diameter * 1e-3);
@@ -83,6 +88,7 @@ void DropEvents::start(Drop& drop)
         return;
     }
     drop.decay = std::exp(-damping / sampleRate);
+    drop.x = drop.envelope;
     drop.framesLeft
         = std::min(longestDrop, static_cast<std::int64_t>(std::log(1.0 / silentBelow) / damping * sampleRate) + 1);
 }
@@ -123,6 +129,11 @@ void DropEvents::render(float* out, std::size_t frames)
                 double const x = drop.width * drop.time * drop.time;
                 value = drop.envelope * (1.0 - 2.0 * x) * std::exp(-x);
                 drop.time += 1.0 / sampleRate;
+            } else if (drop.sound == Sound::Mode) {
+                value = drop.y;
+                double const y = drop.y * drop.turnCos + drop.x * drop.turnSin;
+                drop.x = drop.x * drop.turnCos - drop.y * drop.turnSin;
+                drop.y = y;
             } else {
                 value = drop.envelope * std::sin(drop.phase);
                 drop.phase += drop.step;

@@ -31,6 +31,10 @@ private:
         double stepGrowth { 0.0 }; // added to step every frame (a bubble's rising pitch)
         double envelope { 0.0 };
         double decay { 1.0 }; // envelope factor per frame
+        double x { 0.0 }; // a mode's rotating pair
+        double y { 0.0 };
+        double turnCos { 1.0 };
+        double turnSin { 0.0 };
         double time { 0.0 }; // Ricker: seconds from its centre
         double width { 0.0 }; // Ricker: pi^2 f^2
         float left { 0.0f };

@@ -10,10 +10,12 @@ namespace {
 constexpr std::size_t inputFrames = 4096;
 }
 
-FloorCursor::FloorCursor(std::unique_ptr<Decoder> decoder)
+FloorCursor::FloorCursor(std::unique_ptr<Decoder> decoder, std::int64_t offset)
     : m_stream(std::move(decoder))
     , m_input(inputFrames * 2, 0.0f)
 {
+    if (offset > 0)
+        m_stream.startWithin(offset);
     m_failed = m_stream.failed();
     // One frame of history before the first: the first frame itself.
     std::size_t const got = readLoop(m_input.data() + 2, inputFrames - 1);
@@ -49,37 +51,30 @@ void FloorCursor::refill()
     m_valid = kept + readLoop(m_input.data() + kept * 2, inputFrames - kept);
 }
 
-void FloorCursor::skip(std::int64_t frames)
-{
-    while (frames > 0 && !m_failed) {
-        auto const available = static_cast<std::int64_t>(m_valid) - static_cast<std::int64_t>(m_position) - 2;
-        if (available <= 0) {
-            refill();
-            continue;
-        }
-        std::int64_t const step = std::min(frames, available);
-        m_position += static_cast<double>(step);
-        frames -= step;
-    }
-}
-
 void FloorCursor::produce(float* out, std::size_t frames, double rate)
 {
-    for (std::size_t i = 0; i < frames; ++i) {
-        // Catmull-Rom needs the frames at -1, 0, +1 and +2 round the position.
+    while (frames > 0) {
+        // Catmull-Rom needs the frames at -1, 0, +1 and +2 round the position: as many frames as
+        // keep them inside the buffer are made in one run, then it is refilled.
         if (static_cast<std::size_t>(m_position) + 2 >= m_valid)
             refill();
-        auto const base = static_cast<std::size_t>(m_position);
-        auto const t = static_cast<float>(m_position - static_cast<double>(base));
-        float const* p = m_input.data() + (base - 1) * 2;
-        for (int c = 0; c < 2; ++c) {
-            float const p0 = p[c], p1 = p[2 + c], p2 = p[4 + c], p3 = p[6 + c];
-            out[i * 2 + c] = t == 0.0f ? p1
-                                       : p1
+        double const room = (static_cast<double>(m_valid) - 3.0 - m_position) / rate;
+        std::size_t const run = std::min(frames, static_cast<std::size_t>(std::max(1.0, room)));
+        float const* input = m_input.data();
+        for (std::size_t i = 0; i < run; ++i) {
+            auto const base = static_cast<std::size_t>(m_position);
+            auto const t = static_cast<float>(m_position - static_cast<double>(base));
+            float const* p = input + (base - 1) * 2;
+            for (int c = 0; c < 2; ++c) {
+                float const p0 = p[c], p1 = p[2 + c], p2 = p[4 + c], p3 = p[6 + c];
+                out[c] = p1
                     + 0.5f * t
                         * (p2 - p0 + t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 + t * (3.0f * (p1 - p2) + p3 - p0)));
+            }
+            out += 2;
+            m_position += rate;
         }
-        m_position += rate;
+        frames -= run;
     }
 }
 

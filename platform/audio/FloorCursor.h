@@ -16,10 +16,9 @@ namespace nimbrel::platform {
 // Its buffer is allocated when it is made; producing frames allocates nothing.
 class FloorCursor {
 public:
-    explicit FloorCursor(std::unique_ptr<Decoder> decoder);
+    // Starts `offset` frames into the loop.
+    FloorCursor(std::unique_ptr<Decoder> decoder, std::int64_t offset);
 
-    // Moves `frames` frames into the loop by decoding them (done once, when the voice opens).
-    void skip(std::int64_t frames);
     // Writes `frames` stereo frames to `out`, stepping `rate` source frames per frame.
     void produce(float* out, std::size_t frames, double rate);
 

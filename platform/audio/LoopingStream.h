@@ -31,6 +31,9 @@ public:
     // pass is over (see beginNextPass) or the recording can no longer be read (failed()).
     std::size_t read(float* interleaved, std::size_t frames) override;
     void beginNextPass(bool loopGoesOn) override;
+    // Starts the present pass `frames` frames in, without decoding what precedes them (see
+    // Decoder::seekNear): for a texture's read heads, which start anywhere in the loop.
+    void startWithin(std::int64_t frames);
     bool failed() const override { return m_failed; }
     // Undecodable packets the decoder skipped so far (their stretch is silent).
     std::int64_t skippedPackets() const override { return m_decoder->skippedPackets(); }

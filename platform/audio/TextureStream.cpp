@@ -35,14 +35,13 @@ TextureStream::TextureStream(std::unique_ptr<Decoder> decoder, std::filesystem::
             m_failed = true;
             return;
         }
-        m_heads.push_back(std::make_unique<FloorCursor>(std::move(decoder)));
-        m_heads.push_back(std::make_unique<FloorCursor>(std::move(second.value())));
         // The heads start half a loop apart, each somewhere in its own half.
-        std::int64_t const half = loop.length / 2;
-        for (std::size_t i = 0; i < m_heads.size(); ++i)
-            m_heads[i]->skip(static_cast<std::int64_t>(i) * half
-                + static_cast<std::int64_t>(
-                    m_random.below(static_cast<std::uint64_t>(std::max<std::int64_t>(1, half)))));
+        std::int64_t const half = std::max<std::int64_t>(1, loop.length / 2);
+        auto startIn = [&](std::int64_t from) {
+            return from + static_cast<std::int64_t>(m_random.below(static_cast<std::uint64_t>(half)));
+        };
+        m_heads.push_back(std::make_unique<FloorCursor>(std::move(decoder), startIn(0)));
+        m_heads.push_back(std::make_unique<FloorCursor>(std::move(second.value()), startIn(half)));
         m_failed = std::any_of(m_heads.begin(), m_heads.end(), [](auto const& head) { return head->failed(); });
         m_rate = drawRate();
         beginSegment();
@@ -102,13 +101,19 @@ void TextureStream::renderFloor(float* out, std::size_t frames)
             m_fadeLength - m_fadePosition, static_cast<std::int64_t>(blockFrames) }));
         m_heads[1 - m_playing]->produce(m_scratch.data(), count, m_fadingOutRate);
         m_heads[m_playing]->produce(out, count, m_rate);
+        // Equal power: the incoming head rises as sin, the outgoing falls as cos of a quarter turn,
+        // the pair turned frame by frame by a fixed rotation (no trigonometry per frame).
         double const quarter = std::numbers::pi / 2.0 / static_cast<double>(m_fadeLength);
+        double const first = (static_cast<double>(m_fadePosition) + 0.5) * quarter;
+        double in = std::sin(first), outGain = std::cos(first);
+        double const turnSin = std::sin(quarter), turnCos = std::cos(quarter);
         for (std::size_t i = 0; i < count; ++i) {
-            double const angle = (static_cast<double>(m_fadePosition) + static_cast<double>(i) + 0.5) * quarter;
-            auto const in = static_cast<float>(std::sin(angle));
-            auto const outGain = static_cast<float>(std::cos(angle));
-            out[i * 2] = out[i * 2] * in + m_scratch[i * 2] * outGain;
-            out[i * 2 + 1] = out[i * 2 + 1] * in + m_scratch[i * 2 + 1] * outGain;
+            out[i * 2] = out[i * 2] * static_cast<float>(in) + m_scratch[i * 2] * static_cast<float>(outGain);
+            out[i * 2 + 1]
+                = out[i * 2 + 1] * static_cast<float>(in) + m_scratch[i * 2 + 1] * static_cast<float>(outGain);
+            double const nextIn = in * turnCos + outGain * turnSin;
+            outGain = outGain * turnCos - in * turnSin;
+            in = nextIn;
         }
         out += count * 2;
         frames -= count;
