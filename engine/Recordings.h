@@ -137,7 +137,7 @@ inline constexpr std::array<RecordingTexture, 12> all { {
         .recipe = { rainFloor, DropRecipe { 24, 8.0, 0.0, 0.0, 0.75, -15.0, 0.9 }, {} } },
     { .fileName = "super_1.m4a", .recipe = { rainFloor, DropRecipe { 50, 80.0, 0.25, 0.22, 0.0, -14.0, 0.9 }, {} } },
     { .fileName = "rolling.m4a", .recipe = { rainFloor, DropRecipe { 24, 15.0, 0.2, 0.0, 0.3, -15.0, 0.9 }, {} } },
-    { .fileName = "birds.m4a", .recipe = { FloorRecipe { .silent = true }, {}, BirdRecipe { 5, 6.0, -14.0, 0.85 } } },
+    { .fileName = "birds.m4a", .recipe = { FloorRecipe { .silent = true }, {}, BirdRecipe { 5, 6.0, -9.5, 0.85 } } },
     { .fileName = "custom1.m4a", .recipe = { windFloor, {}, {} } },
     { .fileName = "elements_3.m4a", .recipe = { FloorRecipe { 1.0, 3.0, 0.2, 0.5, 0.04, false }, {}, {} } },
     { .fileName = "pad5.m4a", .recipe = { padFloor, {}, {} } },

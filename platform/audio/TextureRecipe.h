@@ -10,11 +10,11 @@ namespace nimbrel::platform {
 // Short segments and a rate spread break the fine pattern of drops apart; a tonal floor (a pad)
 // takes longer segments, longer fades and no rate change, so its chords never go out of tune.
 struct FloorRecipe {
-    double segmentShortest { 0.8 }; // seconds
-    double segmentLongest { 2.4 };
-    double crossfadeShortest { 0.15 };
-    double crossfadeLongest { 0.4 };
-    double rateSpread { 0.03 }; // each segment plays at 1 +- up to this
+    double segmentShortest { 0.5 }; // seconds
+    double segmentLongest { 1.6 };
+    double crossfadeShortest { 0.12 };
+    double crossfadeLongest { 0.3 };
+    double rateSpread { 0.04 }; // each segment plays at 1 +- up to this
     bool silent { false }; // the recording is not heard at all: the voice is its events alone
 };
 
