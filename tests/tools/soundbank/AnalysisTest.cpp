@@ -1,6 +1,7 @@
 // The measuring tools the bank is judged by, checked on signals whose answers are known.
 
 #include "tools/soundbank/analysis/Loudness.h"
+#include "tools/soundbank/analysis/Recurrence.h"
 #include "tools/soundbank/analysis/SeamScore.h"
 #include "tools/soundbank/analysis/SignalStats.h"
 #include "tools/soundbank/dsp/Fft.h"
@@ -173,6 +174,63 @@ TEST(Limiter, HoldsTheCeilingAndTreatsTheLoopAsACircle)
     for (std::size_t i = 0; i < loop.frames(); ++i)
         largest = std::max(largest, std::abs(rotated.left[i] - loop.left[(i + shift) % loop.frames()]));
     EXPECT_LT(largest, 1e-5f);
+}
+
+// Rain-like patter: noise bursts of random length, level and colour at random times over a faint
+// hiss, never the same twice.
+StereoBuffer patter(double seconds, std::uint64_t seed)
+{
+    SynthRandom random(seed);
+    StereoBuffer out = whiteNoise(static_cast<std::size_t>(seconds * kSampleRate), 0.002, seed + 1);
+    std::size_t start = 0;
+    while ((start += static_cast<std::size_t>(random.uniform(200.0, 6000.0))) < out.frames()) {
+        double const level = 0.3 * std::pow(10.0, random.uniform(-2.0, 0.0));
+        double const decay = 1.0 / random.uniform(0.002, 0.03) / kSampleRate;
+        double const smooth = random.uniform(0.0, 0.95); // low-passes the burst: its colour
+        double previous = 0.0;
+        for (std::size_t i = 0; start + i < out.frames() && i < 4800; ++i) {
+            previous = smooth * previous + (1.0 - smooth) * random.normal();
+            auto const v = static_cast<float>(level * std::exp(-decay * static_cast<double>(i)) * previous);
+            out.left[start + i] += v;
+            out.right[start + i] += v;
+        }
+    }
+    return out;
+}
+
+TEST(Recurrence, ALoopScoresOneAndPatterThatNeverRepeatsScoresLow)
+{
+    StereoBuffer const fresh = patter(60.0, 7);
+    auto const figures = measureRecurrence(fresh);
+    EXPECT_GT(figures.stretches, 20u);
+    // Bursts are broadband, so the bands move together and chance matches run higher than in
+    // real rain (0.31 / 0.24), but far from a recurrence.
+    EXPECT_LT(figures.largest, 0.6);
+    EXPECT_LT(figures.median, 0.45);
+
+    // The first 20 s three times over: every stretch has a twin 20 s away.
+    StereoBuffer looped(fresh.frames());
+    std::size_t const period = 20 * 48000;
+    for (std::size_t i = 0; i < looped.frames(); ++i) {
+        looped.left[i] = fresh.left[i % period];
+        looped.right[i] = fresh.right[i % period];
+    }
+    auto const loop = measureRecurrence(looped);
+    EXPECT_GT(loop.largest, 0.99);
+    EXPECT_GT(loop.median, 0.95);
+
+    // A level that swells and falls does not count: only the fine pattern does.
+    StereoBuffer swelling = fresh;
+    for (std::size_t i = 0; i < swelling.frames(); ++i) {
+        auto const gain = static_cast<float>(
+            1.0 + 0.8 * std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / (7.0 * kSampleRate)));
+        swelling.left[i] *= gain;
+        swelling.right[i] *= gain;
+    }
+    EXPECT_NEAR(measureRecurrence(swelling).median, figures.median, 0.05);
+
+    // Silence asks nothing.
+    EXPECT_EQ(measureRecurrence(StereoBuffer(30 * 48000)).stretches, 0u);
 }
 
 }
