@@ -119,7 +119,8 @@ void BirdEvents::beginPhrase(Bird& bird)
     Song const& song = songs[bird.song];
     bird.syllablesLeft
         = song.fewest + static_cast<int>(bird.random.below(static_cast<std::uint64_t>(song.most - song.fewest + 1)));
-    bird.syllablePitch = bird.pitch * bird.random.uniform(0.97, 1.03); // this phrase's key
+    bird.phrasePitch = bird.pitch * bird.random.uniform(0.96, 1.04); // this phrase's key
+    bird.tempo = bird.random.uniform(0.8, 1.25); // and its pace
     beginSyllable(bird);
 }
 
@@ -127,7 +128,8 @@ void BirdEvents::beginSyllable(Bird& bird)
 {
     Song const& song = songs[bird.song];
     bird.syllable = bird.syllablesLeft == 1 ? 1 : 0;
-    bird.syllableFrames = frames(syllableOf(song, bird.syllable).seconds * bird.random.uniform(0.88, 1.12));
+    bird.syllableFrames = frames(syllableOf(song, bird.syllable).seconds * bird.tempo * bird.random.uniform(0.85, 1.2));
+    bird.syllablePitch = bird.phrasePitch * bird.random.uniform(0.985, 1.015);
     bird.syllableGain = bird.gain * bird.random.uniform(0.6, 1.0);
     bird.syllableAt = 0;
     bird.phase = bird.random.uniform(0.0, 2.0 * pi);
@@ -165,7 +167,7 @@ void BirdEvents::sing(Bird& bird, float* out, std::size_t count)
         bird.syllableAt = -1;
         bird.smooth = 0.0;
         if (--bird.syllablesLeft > 0) {
-            bird.untilNext = frames(song.gapSeconds * bird.random.uniform(0.8, 1.25));
+            bird.untilNext = frames(song.gapSeconds * bird.tempo * bird.random.uniform(0.6, 1.6));
         } else {
             double const meanGap
                 = 60.0 / std::max(0.01, m_recipe.phrasesPerMinute) / activityAt(m_frame + static_cast<std::int64_t>(i));

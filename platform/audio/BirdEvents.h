@@ -42,6 +42,8 @@ private:
         std::int64_t syllableFrames { 0 };
         std::int64_t syllableAt { -1 }; // frame within the syllable; -1: between syllables
         std::size_t syllable { 0 };
+        double phrasePitch { 1.0 };
+        double tempo { 1.0 }; // the phrase's pace: its syllables and gaps stretched by this
         double syllablePitch { 1.0 };
         double syllableGain { 0.0 };
         double phase { 0.0 };
