@@ -79,7 +79,9 @@ AudioPlayer AudioPlayer::create(
     bool const mono = decoder.value()->monoSource();
     float const gain = decoder.value()->playbackGain();
     decoder.value().reset();
-    auto voice = core->addVoice(path, loop, mono, gain, texture);
+    // A texture cuts the loop the bank laid out (with its tags) into segments; a file without
+    // them, such as a user's own recording dropped in its place, plays as it is.
+    auto voice = core->addVoice(path, loop, mono, gain, loop.fromTags ? texture : std::nullopt);
     return AudioPlayer(std::make_shared<PlayerState>(core, path, std::move(voice), loop.length));
 }
 

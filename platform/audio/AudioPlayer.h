@@ -25,7 +25,8 @@ public:
     AudioPlayer() = default;
     static AudioPlayer create(AudioSystem& system, std::filesystem::path const& path);
     // With a texture recipe the recording plays as a texture voice (see TextureStream): the same
-    // contract, a floor without a fixed cycle with events drawn live.
+    // contract, a floor without a fixed cycle with events drawn live. Only a recording with loop
+    // tags (as the sound bank lays loops out) is played so; another plays as it is.
     static AudioPlayer create(
         AudioSystem& system, std::filesystem::path const& path, std::optional<TextureRecipe> const& texture);
 
