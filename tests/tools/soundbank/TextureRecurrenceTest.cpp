@@ -87,6 +87,8 @@ TEST_P(TextureRecurrence, RainBedAsATextureNeverComesBack)
     EXPECT_GT(figures.stretches, 15u);
     EXPECT_LE(figures.largest, 0.9);
     EXPECT_LE(figures.median, 0.5);
+    RecordProperty("loop", std::to_string(looped.largest) + " / " + std::to_string(looped.median));
+    RecordProperty("texture", std::to_string(figures.largest) + " / " + std::to_string(figures.median));
     std::filesystem::remove(path);
 }
 
