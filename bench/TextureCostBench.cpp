@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <sys/resource.h>
 #include <thread>
 
 #include "BenchGoals.h"
+#include "ProcessCpu.h"
 #include "engine/Recordings.h"
 #include "platform/audio/AudioPlayer.h"
 #include "platform/audio/AudioSystem.h"
@@ -26,18 +26,10 @@ using namespace nimbrel::platform;
 
 namespace {
 
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs `tick` every 100 ms for `seconds` of wall time; returns the CPU used as % of one core.
 double paced(double seconds, std::function<void()> const& tick)
 {
-    double const before = cpuSeconds();
+    double const before = nimbrel::bench::processCpuSeconds();
     auto const start = std::chrono::steady_clock::now();
     auto next = start;
     while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
@@ -46,7 +38,7 @@ double paced(double seconds, std::function<void()> const& tick)
         std::this_thread::sleep_until(next);
     }
     double const elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return 100.0 * (cpuSeconds() - before) / elapsed;
+    return 100.0 * (nimbrel::bench::processCpuSeconds() - before) / elapsed;
 }
 
 double playFor(double seconds, std::filesystem::path const& file, std::optional<TextureRecipe> const& texture)
