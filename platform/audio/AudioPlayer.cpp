@@ -95,6 +95,8 @@ void AudioPlayer::play()
         return;
     state.playing = true;
     state.playStart = state.now();
+    if (!state.voice->played.exchange(true, std::memory_order_relaxed) && state.core->worker)
+        state.core->worker->wake(); // a texture voice opens now
     MixerCommand command { MixerCommand::Type::Play, state.voice.get(), state.playStart, {}, 0, state.runsEnded };
     state.core->send(command);
 }

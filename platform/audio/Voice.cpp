@@ -22,6 +22,8 @@ bool Voice::fill(std::size_t frames)
     if (broken)
         return false;
     if (!stream) {
+        if (texture && !played.load(std::memory_order_relaxed))
+            return true;
         auto decoder = Decoder::open(path);
         if (!decoder) {
             tell(*this, RecordingProblems::Kind::Unplayable, decoder.error());

@@ -57,6 +57,10 @@ struct Voice {
     // Main thread writes.
     std::atomic<int> numberOfLoops { 0 };
     std::atomic<bool> released { false };
+    // Set at the player's first play. A texture voice opens its stream (two read heads, its
+    // events) only then, not at launch, where the bank's dozen loops would each hold a second
+    // decoder for nothing.
+    std::atomic<bool> played { false };
 
     // Decode worker. Keeps the ring at least `frames` ahead (or full, if less room); opens the
     // recording on first use. Returns false once the recording cannot be read any more.
