@@ -8,6 +8,7 @@
 #include "app/CommandLineChecks.h"
 #include "app/LoadingViewController.h"
 #include "app/StormOptions.h"
+#include "engine/SoundBank.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
@@ -83,13 +84,16 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, plat
     auto& audio
         = *(runtime->m_audio = std::make_unique<platform::AudioSystem>(loop, outputChoice(options.storm.audioOut)));
     runtime->m_random = platform::makeSystemRandom();
+    // Every launch plays textures of its own.
+    audio.seedTextures(
+        (static_cast<std::uint64_t>(runtime->m_random->arc4random()) << 32) | runtime->m_random->arc4random());
     runtime->m_analytics = std::make_unique<Analytics>(
         options.memoryStore ? fs::path {} : store.file().parent_path() / "crashes", NIMBREL_VERSION);
     runtime->m_delegate = std::make_unique<AppDelegate>(AppDelegate::Environment {
         .loop = loop,
         .store = store,
         .random = *runtime->m_random,
-        .makePlayer = [&audio](fs::path const& path) { return platform::AudioPlayer::create(audio, path); },
+        .makePlayer = [&audio](fs::path const& path) { return SoundBank::playerFor(audio, path); },
         .resourcePath = resources,
         .session = &audio.session(),
         .analytics = runtime->m_analytics.get(),

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
 #include "app/CommandLineChecks.h"
 #include "app/StormOptions.h"
+#include "engine/SoundBank.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/OfflineRenderer.h"
 #include "platform/random/Random.h"
@@ -108,6 +110,9 @@ int runRenderCommand(RenderOptions const& options)
     platform::RunLoop loop(clock);
     platform::AudioSystem system(loop, platform::AudioOutputChoice::manual());
     auto random = options.seed ? platform::makeSeededRandom(*options.seed) : platform::makeSystemRandom();
+    // Texture voices draw from the same seed; without one, each render's textures are new.
+    system.seedTextures(
+        options.seed ? *options.seed : std::random_device {}() * 0x100000001ull + std::random_device {}());
     // The render's own wall time: its start plus the rendered time, so a render is the same
     // whenever it runs.
     double const wallStart
@@ -117,7 +122,7 @@ int runRenderCommand(RenderOptions const& options)
         .loop = loop,
         .store = *store,
         .random = *random,
-        .makePlayer = [&system](fs::path const& path) { return platform::AudioPlayer::create(system, path); },
+        .makePlayer = [&system](fs::path const& path) { return SoundBank::playerFor(system, path); },
         .resourcePath = resources,
         .session = &system.session(),
         .analytics = nullptr,

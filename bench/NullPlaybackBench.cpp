@@ -14,22 +14,13 @@
 
 #include "BenchGoals.h"
 #include "BenchRecordings.h"
+#include "ProcessCpu.h"
 #include "platform/audio/AudioPlayer.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 
 using namespace nimbrel::platform;
-
-namespace {
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-}
 
 int main(int argc, char** argv)
 {
@@ -47,13 +38,13 @@ int main(int argc, char** argv)
         player.play();
         players.push_back(player);
     }
-    double const cpuBefore = cpuSeconds();
+    double const cpuBefore = nimbrel::bench::processCpuSeconds();
     auto const start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
         loop.runTurn();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    double const cpu = cpuSeconds() - cpuBefore;
+    double const cpu = nimbrel::bench::processCpuSeconds() - cpuBefore;
     double const elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);

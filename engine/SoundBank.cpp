@@ -46,6 +46,11 @@ platform::AudioPlayer SoundBank::makeClap(int number, platform::Random& random) 
     return body.builtAsClap(std::move(build));
 }
 
+platform::AudioPlayer SoundBank::playerFor(platform::AudioSystem& system, fs::path const& path)
+{
+    return platform::AudioPlayer::create(system, path, textures::forFile(path.filename().string()));
+}
+
 std::vector<std::string> SoundBank::missingRecordings(fs::path const& directory)
 {
     std::vector<std::string> missing;

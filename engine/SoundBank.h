@@ -38,6 +38,10 @@ public:
 
     std::filesystem::path recordingPath(std::string_view fileName) const { return m_resourcePath / fileName; }
 
+    // The player the app makes for a recording: a texture voice where the recordings table gives
+    // its file name a texture, the recording as it is otherwise.
+    static platform::AudioPlayer playerFor(platform::AudioSystem& system, std::filesystem::path const& path);
+
     // The table's files that are not in the directory, in table order.
     static std::vector<std::string> missingRecordings(std::filesystem::path const& directory);
 

@@ -6,6 +6,7 @@
 #include "platform/audio/FileOutput.h"
 #include "platform/audio/NullOutput.h"
 #include "platform/audio/SdlDeviceBackend.h"
+#include "platform/audio/TextureRandom.h"
 #include "platform/audio/Voice.h"
 #include "platform/log/Log.h"
 
@@ -80,9 +81,13 @@ void AudioCore::shutDown()
 }
 
 std::shared_ptr<Voice> AudioCore::addVoice(std::filesystem::path const& path, LoopPoints const& loopPoints,
-    bool monoSource, float gain, std::shared_ptr<ClapBuild const> clap)
+    bool monoSource, float gain, std::optional<TextureRecipe> const& texture, std::shared_ptr<ClapBuild const> clap)
 {
-    auto voice = std::make_shared<Voice>(path, loopPoints, monoSource, gain, recordingProblems, std::move(clap));
+    std::optional<VoiceTexture> voiceTexture;
+    if (texture)
+        voiceTexture = VoiceTexture { *texture, textureSeedFor(textureSeed, path.filename().string()) };
+    auto voice
+        = std::make_shared<Voice>(path, loopPoints, monoSource, gain, recordingProblems, voiceTexture, std::move(clap));
     if (isShutDown)
         return voice;
     maintain();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/audio/DecodeWorker.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/RecordingProblems.h"
+#include "platform/audio/TextureRecipe.h"
 #include "platform/runloop/RunLoop.h"
 
 namespace nimbrel::platform {
@@ -38,7 +40,8 @@ struct AudioCore {
 
     // Main thread.
     std::shared_ptr<Voice> addVoice(std::filesystem::path const& path, LoopPoints const& loop, bool monoSource = false,
-        float gain = 1.0f, std::shared_ptr<ClapBuild const> clap = nullptr);
+        float gain = 1.0f, std::optional<TextureRecipe> const& texture = std::nullopt,
+        std::shared_ptr<ClapBuild const> clap = nullptr);
     void releaseVoice(Voice* voice);
     void send(MixerCommand const& command);
     void maintain(); // flushes the backlog, frees retired voices
@@ -63,6 +66,8 @@ struct AudioCore {
     std::string outputError;
     std::shared_ptr<RecordingProblems> const recordingProblems { std::make_shared<RecordingProblems>() };
     bool isShutDown { false };
+    // The run's seed for texture voices: each voice's own comes from it and its file name.
+    std::uint64_t textureSeed { 0 };
 
 private:
     std::deque<MixerCommand> m_backlog;

@@ -58,6 +58,12 @@ void PlayerState::settle()
 
 AudioPlayer AudioPlayer::create(AudioSystem& system, std::filesystem::path const& path)
 {
+    return create(system, path, std::nullopt);
+}
+
+AudioPlayer AudioPlayer::create(
+    AudioSystem& system, std::filesystem::path const& path, std::optional<TextureRecipe> const& texture)
+{
     // Opened once here to refuse what cannot play and to learn its length; the decode worker opens
     // it again to stream it when it is first needed.
     auto decoder = Decoder::open(path);
@@ -74,7 +80,9 @@ AudioPlayer AudioPlayer::create(AudioSystem& system, std::filesystem::path const
     bool const mono = decoder.value()->monoSource();
     float const gain = decoder.value()->playbackGain();
     decoder.value().reset();
-    auto voice = core->addVoice(path, loop, mono, gain);
+    // A texture cuts the loop the bank laid out (with its tags) into segments; a file without
+    // them, such as a user's own recording dropped in its place, plays as it is.
+    auto voice = core->addVoice(path, loop, mono, gain, loop.fromTags ? texture : std::nullopt);
     return AudioPlayer(std::make_shared<PlayerState>(core, path, std::move(voice), loop.length));
 }
 
@@ -84,8 +92,8 @@ AudioPlayer AudioPlayer::builtAsClap(ClapBuild build) const
         return {};
     Voice const& body = *m_state->voice;
     LoopPoints const pass { 0, build.frames, 0, false };
-    auto voice = m_state->core->addVoice(
-        m_state->path, pass, body.monoSource, body.gain, std::make_shared<ClapBuild const>(std::move(build)));
+    auto voice = m_state->core->addVoice(m_state->path, pass, body.monoSource, body.gain, std::nullopt,
+        std::make_shared<ClapBuild const>(std::move(build)));
     return AudioPlayer(std::make_shared<PlayerState>(m_state->core, m_state->path, std::move(voice), pass.length));
 }
 
@@ -104,6 +112,8 @@ void AudioPlayer::play()
         return;
     state.playing = true;
     state.playStart = state.now();
+    if (!state.voice->played.exchange(true, std::memory_order_relaxed) && state.core->worker)
+        state.core->worker->wake(); // a texture voice opens now
     MixerCommand command { MixerCommand::Type::Play, state.voice.get(), state.playStart, {}, 0, state.runsEnded };
     state.core->send(command);
 }

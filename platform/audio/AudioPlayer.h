@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+
+#include "platform/audio/TextureRecipe.h"
 
 namespace nimbrel::platform {
 
@@ -22,6 +25,11 @@ class AudioPlayer {
 public:
     AudioPlayer() = default;
     static AudioPlayer create(AudioSystem& system, std::filesystem::path const& path);
+    // With a texture recipe the recording plays as a texture voice (see TextureStream): the same
+    // contract, a floor without a fixed cycle with events drawn live. Only a recording with loop
+    // tags (as the sound bank lays loops out) is played so; another plays as it is.
+    static AudioPlayer create(
+        AudioSystem& system, std::filesystem::path const& path, std::optional<TextureRecipe> const& texture);
 
     // A new one-shot player on the same audio system playing a clap assembled from clap
     // recordings (ClapBuild.h), this player's recording being its body: it keeps this player's

@@ -83,6 +83,11 @@ double AudioSystem::deepestLimitingDb() const
     return m_core->mixer.deepestLimitingDb();
 }
 
+void AudioSystem::seedTextures(std::uint64_t seed)
+{
+    m_core->textureSeed = seed;
+}
+
 std::int64_t AudioSystem::frameForTime(double time) const
 {
     return m_core->frameFor(toTicks(time));

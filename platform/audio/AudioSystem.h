@@ -89,6 +89,10 @@ public:
     std::int64_t frameForTime(double time) const;
     double timeForFrame(std::int64_t frame) const;
 
+    // The seed texture voices draw from (each with its own, from this and its file name): the
+    // same seed gives the same textures. 0 until set; set it before making the players.
+    void seedTextures(std::uint64_t seed);
+
     // For the players and the offline renderer.
     std::shared_ptr<AudioCore> const& core() const { return m_core; }
 

@@ -11,7 +11,7 @@
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/ClapBuild.h"
 #include "platform/audio/Decoder.h"
-#include "platform/audio/PassStream.h"
+#include "platform/audio/RecordingStream.h"
 
 namespace nimbrel::platform {
 
@@ -22,7 +22,7 @@ namespace nimbrel::platform {
 // long; a new pass plays the same clap again from its start.
 //
 // Everything it needs is allocated when it opens; reading allocates nothing.
-class ClapStream : public PassStream {
+class ClapStream final : public RecordingStream {
 public:
     // Told of a stroke or crack recording that cannot be read (the clap plays without it).
     using Tell = std::function<void(std::filesystem::path const&, std::string const&)>;

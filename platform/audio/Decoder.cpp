@@ -93,6 +93,7 @@ struct Decoder::Impl {
     // Where decoding stands.
     std::int64_t position { 0 }; // output frame the next read() returns
     std::int64_t sourceTarget { 0 }; // first source sample to keep (after a seek)
+    std::int64_t undecodedBefore { 0 }; // packets ending before this source sample are not decoded
     std::int64_t nextSourceSample { 0 }; // for frames without a timestamp
     bool demuxEnded { false };
     bool sourceEnded { false };
@@ -269,6 +270,15 @@ struct Decoder::Impl {
             if (packet->stream_index != streamIndex) {
                 av_packet_unref(packet.get());
                 continue;
+            }
+            if (undecodedBefore > 0 && packet->pts != AV_NOPTS_VALUE) {
+                std::int64_t const end = av_rescale_q(
+                    packet->pts + packet->duration - streamStart, timeBase, AVRational { 1, sourceRate });
+                if (end < undecodedBefore) {
+                    av_packet_unref(packet.get());
+                    continue;
+                }
+                undecodedBefore = 0;
             }
             result = avcodec_send_packet(codec.get(), packet.get());
             av_packet_unref(packet.get());
@@ -450,6 +460,18 @@ struct Decoder::Impl {
         sourceTarget = resampling() ? av_rescale(target, sourceRate, outputRate) : target;
         nextSourceSample = 0;
         position = target;
+        undecodedBefore = 0;
+        return true;
+    }
+
+    bool seekNear(std::int64_t target)
+    {
+        if (!seek(target))
+            return false;
+        // A few blocks before the target are decoded (and dropped), so the decoder's overlap has
+        // settled by the first frame kept.
+        constexpr std::int64_t settling = 4096;
+        undecodedBefore = std::max<std::int64_t>(0, sourceTarget - settling);
         return true;
     }
 };
@@ -509,6 +531,11 @@ std::size_t Decoder::read(float* interleaved, std::size_t frames)
 bool Decoder::seek(std::int64_t frame)
 {
     return m_impl->seek(frame);
+}
+
+bool Decoder::seekNear(std::int64_t frame)
+{
+    return m_impl->seekNear(frame);
 }
 std::int64_t Decoder::skippedPackets() const
 {

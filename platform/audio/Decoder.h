@@ -57,6 +57,11 @@ public:
     // frames that follow equal those of a decoding from the start, bit for bit.
     // False when the file cannot be read any more.
     bool seek(std::int64_t frame);
+    // Moves to `frame` cheaply, for a place where exactness does not matter (a texture's random
+    // start): the packets before it are read but not decoded. The frames that follow start at
+    // `frame` and sound the same, but are not bit for bit those of a decoding from the start (the
+    // decoder's own state, such as AAC's noise filling, differs). Still the same on every run.
+    bool seekNear(std::int64_t frame);
 
     // Undecodable packets skipped in the worst pass so far. Decoding goes on after each, and its
     // stretch of the stream is silent, so damage costs milliseconds rather than what follows.

@@ -71,4 +71,14 @@ void LoopingStream::beginNextPass(bool loopGoesOn)
     rewind();
 }
 
+void LoopingStream::startWithin(std::int64_t frames)
+{
+    frames = std::clamp<std::int64_t>(frames, 0, m_decoder->loopPoints().length - 1);
+    m_blending = false;
+    m_passLength = m_decoder->loopPoints().length;
+    if (!m_decoder->seekNear(m_decoder->loopPoints().start + frames))
+        m_failed = true;
+    m_passPosition = frames;
+}
+
 }

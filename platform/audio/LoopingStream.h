@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/audio/Decoder.h"
-#include "platform/audio/PassStream.h"
+#include "platform/audio/RecordingStream.h"
 
 namespace nimbrel::platform {
 
@@ -19,7 +19,7 @@ namespace nimbrel::platform {
 //   (1 - w) * x[start + length + i] + w * x[start + i] with w = (i + 0.5) / F, the tail that was
 //   encoded after the loop fading into the loop's head, so the wrap has neither gap nor click;
 // - ended, the next pass starts afresh at `start`, unblended, as the very first pass does.
-class LoopingStream : public PassStream {
+class LoopingStream final : public RecordingStream {
 public:
     explicit LoopingStream(std::unique_ptr<Decoder> decoder);
 
@@ -31,6 +31,9 @@ public:
     // pass is over (see beginNextPass) or the recording can no longer be read (failed()).
     std::size_t read(float* interleaved, std::size_t frames) override;
     void beginNextPass(bool loopGoesOn) override;
+    // Starts the present pass `frames` frames in, without decoding what precedes them (see
+    // Decoder::seekNear): for a texture's read heads, which start anywhere in the loop.
+    void startWithin(std::int64_t frames);
     bool failed() const override { return m_failed; }
     // Undecodable packets the decoder skipped so far (their stretch is silent).
     std::int64_t skippedPackets() const override { return m_decoder->skippedPackets(); }

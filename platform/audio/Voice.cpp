@@ -1,7 +1,7 @@
 #include "platform/audio/Voice.h"
 
 #include "platform/audio/ClapStream.h"
-
+#include "platform/audio/TextureStream.h"
 #include "platform/log/Log.h"
 
 namespace nimbrel::platform {
@@ -35,13 +35,18 @@ bool Voice::fill(std::size_t frames)
         stream = std::move(built.value());
     }
     if (!stream) {
+        if (texture && !played.load(std::memory_order_relaxed))
+            return true;
         auto decoder = Decoder::open(path);
         if (!decoder) {
             tell(*this, RecordingProblems::Kind::Unplayable, decoder.error());
             broken = true;
             return false;
         }
-        stream = std::make_unique<LoopingStream>(std::move(decoder.value()));
+        if (texture)
+            stream = std::make_unique<TextureStream>(std::move(decoder.value()), path, texture->recipe, texture->seed);
+        else
+            stream = std::make_unique<LoopingStream>(std::move(decoder.value()));
     }
     frames = std::min(frames, FrameRing::capacity);
     while (ring.readableFrames() < frames && ring.writableFrames() > 0) {

@@ -123,6 +123,32 @@ TEST(Decoder, SeekGivesTheFramesOfAContinuousDecoding)
     }
 }
 
+// Seeking near a frame skips decoding what precedes it but still lands on that frame: a tone read
+// from there is on its phase (AAC's coding error aside), at the start of the file, deep into it
+// and at its last frames; in a codec without decoder state it is the exact frames.
+TEST(Decoder, SeekNearLandsOnTheFrame)
+{
+    std::string const tone = "aevalsrc=0.5*sin(2*PI*375*t)|0.5*sin(2*PI*375*t):s=48000:c=stereo:d=3";
+    for (auto const* codec : { &aacArguments, &alacArguments }) {
+        std::string const name = "seek_near" + std::to_string(codec->size()) + ".m4a";
+        auto decoder = openOrFail(nimbrel::test::makeFixture(name, "-f lavfi -i '" + tone + "' " + *codec));
+        ASSERT_TRUE(decoder);
+        auto whole = readAll(*decoder);
+        auto const frames = static_cast<std::int64_t>(whole.size() / 2);
+        for (std::int64_t target :
+            { std::int64_t { 0 }, std::int64_t { 3000 }, std::int64_t { 100001 }, frames - 500 }) {
+            ASSERT_TRUE(decoder->seekNear(target));
+            EXPECT_EQ(decoder->position(), target);
+            std::vector<float> part(1000 * 2);
+            std::size_t got = decoder->read(part.data(), 1000);
+            ASSERT_EQ(got, static_cast<std::size_t>(std::min<std::int64_t>(1000, frames - target))) << name;
+            float const tolerance = codec == &alacArguments ? 0.0f : 0.02f;
+            EXPECT_LE(maxDifference(part.data(), whole.data() + target * 2, got * 2), tolerance)
+                << name << " at " << target;
+        }
+    }
+}
+
 TEST(Decoder, ReadsLoopTagsAndIgnoresInvalidOnes)
 {
     std::string const source = "aevalsrc=0.5*sin(2*PI*375*t):s=48000:c=stereo";
