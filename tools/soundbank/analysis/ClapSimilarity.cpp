@@ -1,5 +1,7 @@
 #include "tools/soundbank/analysis/ClapSimilarity.h"
 
+#include "tools/soundbank/analysis/FinePattern.h"
+
 #include "tools/soundbank/dsp/Biquad.h"
 
 #include <algorithm>
@@ -37,15 +39,6 @@ std::vector<double> frameEnergies(std::vector<float> const& x)
     return energies;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    auto const middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 }
 
 ClapPattern clapPattern(StereoBuffer const& clap)
@@ -75,15 +68,7 @@ ClapPattern clapPattern(StereoBuffer const& clap)
         for (auto& e : level)
             e = 10.0 * std::log10(e + floor);
         // Only what changes faster than a quarter of a second: swells and decays do not count.
-        std::vector<double> fine(level.size());
-        for (std::size_t f = 0; f < level.size(); ++f) {
-            std::size_t const from = f >= kAverageFrames / 2 ? f - kAverageFrames / 2 : 0;
-            std::size_t const to = std::min(level.size(), f + kAverageFrames / 2 + 1);
-            double sum = 0.0;
-            for (std::size_t g = from; g < to; ++g)
-                sum += level[g];
-            fine[f] = level[f] - sum / static_cast<double>(to - from);
-        }
+        auto const fine = minusMovingAverage(level, kAverageFrames);
         double mean = 0.0;
         for (double v : fine)
             mean += v;

@@ -1,5 +1,6 @@
 #include "tools/soundbank/analysis/Recurrence.h"
 
+#include "tools/soundbank/analysis/FinePattern.h"
 #include "tools/soundbank/dsp/Biquad.h"
 #include "tools/soundbank/dsp/Fft.h"
 
@@ -39,15 +40,6 @@ std::vector<float> monoAt16k(StereoBuffer const& sound)
     return out;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    auto const middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // Log band energies per frame, floored per band.
 std::vector<std::vector<double>> bandEnergies(std::vector<float> const& mono)
 {
@@ -82,21 +74,11 @@ std::vector<std::vector<double>> bandEnergies(std::vector<float> const& mono)
     return bands;
 }
 
-// Each band minus its centred moving average (the window shrinks at the ends).
+// Each band minus its 250 ms moving average.
 void removeSlowLevel(std::vector<std::vector<double>>& bands)
 {
-    for (auto& band : bands) {
-        std::vector<double> const level = band;
-        std::size_t const n = level.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            std::size_t const from = i >= kAverageFrames / 2 ? i - kAverageFrames / 2 : 0;
-            std::size_t const to = std::min(n, i + kAverageFrames / 2 + 1);
-            double sum = 0.0;
-            for (std::size_t j = from; j < to; ++j)
-                sum += level[j];
-            band[i] = level[i] - sum / static_cast<double>(to - from);
-        }
-    }
+    for (auto& band : bands)
+        band = minusMovingAverage(band, kAverageFrames);
 }
 
 }
