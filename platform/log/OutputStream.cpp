@@ -57,8 +57,12 @@ bool OutputStream::writeLine(std::string_view line)
         m_midLine = false;
     }
     if (m_dropped > 0) {
-        std::string const note = "(" + std::to_string(m_dropped) + (m_dropped == 1 ? " line" : " lines")
-            + " of output dropped: nothing was reading it)\n";
+        // Built by appending: g++ 12 at -O2 takes `"(" + std::to_string(...)` for an overlapping
+        // copy (-Wrestrict) and stops the release build.
+        std::string note = "(";
+        note.append(std::to_string(m_dropped));
+        note.append(m_dropped == 1 ? " line" : " lines");
+        note.append(" of output dropped: nothing was reading it)\n");
         if (!writeWhole(note)) {
             ++m_dropped;
             return false;
