@@ -1,6 +1,7 @@
 #include "platform/audio/AudioCore.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/audio/DeviceOutput.h"
 #include "platform/audio/FileOutput.h"
@@ -110,8 +111,32 @@ void AudioCore::send(MixerCommand const& command)
         return;
     if (m_backlog.empty() && mixer.send(command))
         return;
+    dropSupersededSetting(command);
     m_backlog.push_back(command);
     maintain();
+}
+
+// A volume or pan setting still waiting for the mixer is overtaken by a newer one of the same
+// voice, unless something else for that voice (a play, a stop) stands between them: the newer
+// ramp starts from the player's logical value at its own time, so the older one would sound for
+// no more than the moment between the two. Without this, a page dragging a slider faster than
+// the mixer drains its queue (a flood of value changes while the output renders in real time)
+// piled up millions of commands here.
+void AudioCore::dropSupersededSetting(MixerCommand const& command)
+{
+    using Type = MixerCommand::Type;
+    if (command.type != Type::Volume && command.type != Type::Pan)
+        return;
+    for (auto waiting = m_backlog.rbegin(); waiting != m_backlog.rend(); ++waiting) {
+        if (waiting->voice != command.voice)
+            continue;
+        if (waiting->type == command.type) {
+            m_backlog.erase(std::next(waiting).base());
+            return;
+        }
+        if (waiting->type != Type::Volume && waiting->type != Type::Pan)
+            return;
+    }
 }
 
 void AudioCore::maintain()

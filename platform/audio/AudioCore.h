@@ -69,7 +69,12 @@ struct AudioCore {
     // The run's seed for texture voices: each voice's own comes from it and its file name.
     std::uint64_t textureSeed { 0 };
 
+    // Commands waiting for room in the mixer's queue.
+    std::size_t backlogSize() const { return m_backlog.size(); }
+
 private:
+    void dropSupersededSetting(MixerCommand const& command);
+
     std::deque<MixerCommand> m_backlog;
     std::vector<float> m_scratch;
     RunLoop::HookHandle m_hook;

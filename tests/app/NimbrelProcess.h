@@ -72,6 +72,7 @@ public:
     }
 
     void signal(int number) { ::kill(m_pid, number); }
+    pid_t pid() const { return m_pid; }
 
     // Whether the child has not ended (without reaping it).
     bool isRunning() const

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
 
 #include "AudioFixtures.h"
+#include "platform/audio/AudioCore.h"
 #include "ManualAudio.h"
 
 using namespace nimbrel::platform;
@@ -143,6 +145,32 @@ TEST(AudioPlayer, VolumeAndPanAreClamped)
     EXPECT_EQ(player.pan(), -1.0f);
     player.setPan(2.0f);
     EXPECT_EQ(player.pan(), 1.0f);
+}
+
+TEST(AudioPlayer, SettingsPilingUpForTheMixerKeepOnlyTheNewestOfEachVoice)
+{
+    ManualAudio audio;
+    auto player = AudioPlayer::create(audio.system, halfSecondTone());
+    auto other = AudioPlayer::create(audio.system, halfSecondTone());
+    player.play();
+    other.play();
+    // The manual mixer takes nothing until the next render, as a real-time one falls behind a
+    // page dragging a slider: its queue fills and the rest waits on the main thread.
+    for (int i = 0; i < 20'000; ++i) {
+        player.setVolume(static_cast<float>(i % 100) / 100.0f);
+        player.setPan(static_cast<float>(i % 7) / 7.0f - 0.5f);
+        other.setVolume(static_cast<float>(i % 3) / 3.0f);
+    }
+    EXPECT_LE(audio.system.core()->backlogSize(), 3u);
+    // The newest setting is what sounds: silence once the mixer has taken what waited (a block
+    // or two), then the tone again.
+    player.setVolume(0.0f);
+    other.setVolume(0.0f);
+    auto const silent = audio.advance(0.05);
+    EXPECT_TRUE(std::all_of(silent.begin() + 2 * 1440, silent.end(), [](float s) { return s == 0.0f; }));
+    player.setVolume(1.0f);
+    auto const sounding = audio.advance(0.05);
+    EXPECT_TRUE(std::any_of(sounding.begin(), sounding.end(), [](float s) { return std::fabs(s) > 0.01f; }));
 }
 
 TEST(AudioPlayer, StopKeepsThePositionAndPlayContinuesFromIt)
