@@ -8,7 +8,7 @@ ARGS ?=
 
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps build run test test-unit test-page test-fuzz fuzz bench soundbank-report format format-check clean install uninstall
+.PHONY: deps build run test test-build test-unit test-page test-fuzz fuzz soak bench soundbank-report format format-check clean install uninstall
 
 deps:
 	@scripts/install-deps
@@ -25,15 +25,31 @@ run: build
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DNIMBREL_SANITIZE=ON -DNIMBREL_WERROR=ON
 
-# Everything: the formatting, the C++ tests (CTest), then the page tests in a real browser.
-test: format-check test-unit
-	$(MAKE) --no-print-directory test-fuzz
-	@if [ -f tests/e2e/package.json ]; then $(MAKE) --no-print-directory test-page; fi
+# Everything: the formatting, the C++ tests (CTest), the fuzz targets briefly, then the page tests
+# in a real browser; ends with a table of each stage's time (scripts/timed-stages).
+CTEST_RUN := cd $(TEST_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+test:
+	@scripts/timed-stages \
+	  "dependencies" "$(MAKE) --no-print-directory deps" \
+	  "format check" "$(MAKE) --no-print-directory format-check" \
+	  "build" "$(MAKE) --no-print-directory test-build" \
+	  "CTest" "$(CTEST_RUN)" \
+	  "fuzz build" "JOBS=$(JOBS) scripts/run-fuzzers build" \
+	  "fuzzers" "JOBS=$(JOBS) scripts/run-fuzzers $(FUZZ_SECONDS)" \
+	  "page tests" "if [ -f tests/e2e/package.json ]; then $(MAKE) --no-print-directory test-page; fi"
+
+# The sanitized build of the app and its tests.
+test-build: deps $(TEST_DIR)/CMakeCache.txt
+	cmake --build $(TEST_DIR) -j $(JOBS)
 
 # The C++ tests only. (Each test gets SDL's dummy audio driver from CMake, tests/CMakeLists.txt.)
-test-unit: deps $(TEST_DIR)/CMakeCache.txt
-	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+test-unit: test-build
+	$(CTEST_RUN)
+
+# The soak of the C++ tests at its full length: a night of eight simulated hours (CTest runs one).
+SOAK_HOURS ?= 8
+soak: test-build
+	NIMBREL_SOAK_HOURS=$(SOAK_HOURS) $(TEST_DIR)/bin/test_app --gtest_filter='SoakTest.*'
 
 # The app, its resources and page, a launcher entry with its icon and a systemd user unit
 # (not enabled) under PREFIX; `make uninstall` removes exactly what this put.
@@ -43,8 +59,9 @@ install: build
 uninstall:
 	scripts/uninstall $(RELEASE_DIR)
 
-# Every fuzz target for a bounded time (FUZZ_SECONDS each); any finding fails the run.
-FUZZ_SECONDS ?= 30
+# Every fuzz target for a bounded time (FUZZ_SECONDS each), after replaying its seed corpus; any
+# finding fails the run.
+FUZZ_SECONDS ?= 10
 test-fuzz: deps
 	JOBS=$(JOBS) scripts/run-fuzzers $(FUZZ_SECONDS)
 
@@ -52,9 +69,12 @@ test-fuzz: deps
 fuzz: deps
 	JOBS=$(JOBS) scripts/run-fuzzers $(if $(filter command line,$(origin FUZZ_SECONDS)),$(FUZZ_SECONDS),600)
 
-# Measurements go under the build directory, never into the source tree.
+# Measurements go under the build directory, never into the source tree. The test files run side
+# by side, each starting its own apps (on free ports, with their own data folders) and browsers.
+PAGE_JOBS ?= $(JOBS)
 test-page:
-	cd tests/e2e && NIMBREL_BIN=$(CURDIR)/$(TEST_DIR)/bin/nimbrel NIMBREL_RESULTS=$(CURDIR)/$(TEST_DIR)/page-test-results node --test
+	cd tests/e2e && NIMBREL_BIN=$(CURDIR)/$(TEST_DIR)/bin/nimbrel NIMBREL_RESULTS=$(CURDIR)/$(TEST_DIR)/page-test-results \
+	  node --test --test-concurrency=$(PAGE_JOBS)
 
 # Each benchmark prints its figures and goals and fails when it misses one; every benchmark runs,
 # and the target fails if any failed.

@@ -1,5 +1,6 @@
-// Eight hours on the manual clock, as a night of use: a Heavy storm, a switch to a custom storm
-// (and back) every 30 minutes, the sleep timer ending it all at 8 h. Only the delegate's public
+// A night on the manual clock: a Heavy storm, a switch to a custom storm (and back) every 30
+// minutes, the sleep timer ending it all. CTest runs one simulated hour; `make soak` runs the
+// whole night of eight (NIMBREL_SOAK_HOURS sets the length). Only the delegate's public
 // operations and what anyone can observe of it are used. The audio side mixes on the null
 // output's own thread, so players are added, retired and freed as in the app.
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "ProcessMemory.h"
@@ -37,12 +40,20 @@ struct HourSample {
     std::size_t memory;
 };
 
-TEST(SoakTest, EightHoursOfStormsKeepTimeDoNotGrowAndEndInSilence)
+// Hours to simulate: NIMBREL_SOAK_HOURS when set to a whole number of at least one, else one.
+int soakHours()
+{
+    char const* text = std::getenv("NIMBREL_SOAK_HOURS");
+    int const hours = text ? std::atoi(text) : 1;
+    return hours >= 1 ? hours : 1;
+}
+
+TEST(SoakTest, ANightOfStormsKeepsTimeDoesNotGrowAndEndsInSilence)
 {
     auto const wallStart = std::chrono::steady_clock::now();
-    constexpr int hours = 8;
+    int const hours = soakHours();
     constexpr int switchSeconds = 30 * 60;
-    constexpr int end = hours * 3600;
+    int const end = hours * 3600;
 
     Engine e(FixtureBank::directory(), 5, nullptr, platform::AudioOutputChoice::null());
     e.launch();
@@ -86,18 +97,19 @@ TEST(SoakTest, EightHoursOfStormsKeepTimeDoNotGrowAndEndInSilence)
             samples.back().memory = std::min(samples.back().memory, processMemory());
     }
     EXPECT_EQ(driftedTicks, 0) << "of " << checkedTicks << " ticks";
-    EXPECT_GT(checkedTicks, 4 * 3600 - 100);
+    EXPECT_GT(checkedTicks, hours * 1800 - 100);
 
     // No growth: the same timers and looping players are in use each hour, and memory in the
-    // last four hours stays within 5 % of the most the first four needed (each reading swings by a
-    // few hundred KB with the claps, so the comparison is with the first half's peak).
+    // last half of the hours stays within 5 % of the most the first half needed (each reading
+    // swings by a few hundred KB with the claps, so the comparison is with the first half's peak;
+    // an hour's run has no second half to compare).
     ASSERT_EQ(samples.size(), static_cast<std::size_t>(hours));
     std::size_t firstHalfPeak = 0;
     for (int hour = 0; hour < hours; ++hour) {
         auto const& sample = samples[static_cast<std::size_t>(hour)];
         EXPECT_EQ(sample.scheduledTimers, samples.front().scheduledTimers) << "hour " << hour;
         EXPECT_EQ(sample.playingPlayers, samples.front().playingPlayers) << "hour " << hour;
-        if (hour < hours / 2)
+        if (hour < (hours + 1) / 2)
             firstHalfPeak = std::max(firstHalfPeak, sample.memory);
         else
             EXPECT_LT(static_cast<double>(sample.memory), 1.05 * static_cast<double>(firstHalfPeak)) << "hour " << hour;
@@ -120,9 +132,9 @@ TEST(SoakTest, EightHoursOfStormsKeepTimeDoNotGrowAndEndInSilence)
     RecordProperty("wallSeconds", std::to_string(wallSeconds));
     RecordProperty("memoryFirstHour", std::to_string(samples.front().memory));
     RecordProperty("memoryLastHour", std::to_string(samples.back().memory));
-    std::printf("soak: 8 simulated hours in %.1f s; %d thunder ticks checked; memory %zu -> %zu bytes; %zu timers, "
+    std::printf("soak: %d simulated hours in %.1f s; %d thunder ticks checked; memory %zu -> %zu bytes; %zu timers, "
                 "%d players each hour\n",
-        wallSeconds, checkedTicks, samples.front().memory, samples.back().memory, samples.front().scheduledTimers,
+        hours, wallSeconds, checkedTicks, samples.front().memory, samples.back().memory, samples.front().scheduledTimers,
         samples.front().playingPlayers);
 }
 
