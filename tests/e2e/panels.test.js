@@ -158,22 +158,16 @@ describe('main screen panels', () => {
     }
   });
 
-  test('the menu opens and closes by itself after ten seconds', async () => {
+  // Its closing by itself after ten seconds is the app's timer, checked on the manual clock
+  // (MainScreenPanelsTest.TheMenuClosesItselfTenSecondsAfterEachOpening).
+  test('the menu opens its items in place of the play button', async () => {
     await withApp(async (app) => {
       const page = await openMain(app);
-      // Read before the press: the menu opens at or after this time, so a slow round trip
-      // cannot push the "still open" check past the menu's own ten seconds.
-      const opened = await appTime(page);
       await view(page, 'menuButton').click();
       for (const item of ['volumeButton', 'waterButton', 'timerButton', 'starButton']) await shown(page, item);
       await settled(page, 'starButton');
       await screenshot(page, 'menu-open');
       assert.equal(await view(page, 'playButton').isVisible(), false);
-      await untilAppTime(page, opened + 9.5);
-      assert.equal(await view(page, 'starButton').isVisible(), true, 'still open before ten seconds');
-      for (const item of ['volumeButton', 'waterButton', 'timerButton', 'starButton']) await gone(page, item);
-      assert.ok(await appTime(page) >= opened + 10, 'closed at ten seconds');
-      await shown(page, 'playButton');
       await page.close();
     });
   });

@@ -193,9 +193,11 @@ describe('desktop showcase', () => {
     }
   });
 
-  // Figures for the record (frame times depend on the machine: nothing asserted but a bound on
-  // the drops): the page's frames with the drops falling, and the drop views alive after 60 s.
-  test('frame times with drops falling and the drops alive after a minute are measured', async () => {
+  // Figures for the record (frame times depend on the machine: nothing asserted but drops on the
+  // page): the page's frames with the drops falling. That the live drops stay bounded over a
+  // minute is the app's bookkeeping, checked on the manual clock
+  // (DesktopScreenTest.TheLiveDropsStayBoundedOverAMinute).
+  test('frame times with drops falling are measured', async () => {
     const dataDir = returningUser();
     const app = await startApp({ layout: null, dataDir, extra: ['--audio-out', 'null'] });
     try {
@@ -205,18 +207,17 @@ describe('desktop showcase', () => {
       await page.evaluate(() => { window.nimbrel.screen.frameIntervals.length = 0; window.nimbrel.screen.frameWork.length = 0; });
       await untilAppTime(page, opened + 20);
       const frames = await page.evaluate(() => ({ intervals: [...window.nimbrel.screen.frameIntervals], work: [...window.nimbrel.screen.frameWork] }));
-      await untilAppTime(page, opened + 60);
-      const dropsAtMinute = await page.locator('[data-name="drop"]').count();
+      const drops = await page.locator('[data-name="drop"]').count();
       const measurement = {
         viewport: '375x667',
         frames: frames.intervals.length,
         frameIntervalP95Ms: Number(p95(frames.intervals).toFixed(2)),
         pageWorkP95Ms: Number(p95(frames.work).toFixed(3)),
-        liveDropViewsAfter60s: dropsAtMinute,
+        liveDropViewsAfter20s: drops,
       };
       fs.writeFileSync(path.join(resultsDir, 'showcase-measurements.json'), JSON.stringify(measurement, null, 2));
       console.log('showcase measurement:', JSON.stringify(measurement));
-      assert.ok(dropsAtMinute > 0 && dropsAtMinute <= 50, `${dropsAtMinute} drop views after 60 s`);
+      assert.ok(drops > 0 && drops <= 50, `${drops} drop views after 20 s`);
       await page.close();
     } finally {
       await app.stop();
