@@ -2,10 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace nimbrel::soundbank::test {
+
+namespace {
+
+// Reads up to `frames` frames from where the decoder stands into `out`, from its first frame on;
+// returns how many it read.
+std::size_t readInto(platform::Decoder& decoder, StereoBuffer& out, std::size_t frames)
+{
+    std::vector<float> interleaved(2 * 48000);
+    std::size_t done = 0;
+    while (done < frames) {
+        std::size_t const got = decoder.read(interleaved.data(), std::min<std::size_t>(48000, frames - done));
+        if (got == 0)
+            break;
+        for (std::size_t i = 0; i < got; ++i) {
+            out.left[done + i] = interleaved[2 * i];
+            out.right[done + i] = interleaved[2 * i + 1];
+        }
+        done += got;
+    }
+    return done;
+}
+
+std::unique_ptr<platform::Decoder> openBankFile(std::string const& name)
+{
+    auto const path = std::filesystem::path(NIMBREL_RESOURCE_DIR) / name;
+    auto opened = platform::Decoder::open(path);
+    if (!opened) {
+        ADD_FAILURE() << "cannot decode " << path << ": " << opened.error();
+        return nullptr;
+    }
+    return std::move(opened.value());
+}
+
+}
 
 BankFile const& bankFile(std::string const& name)
 {
@@ -15,31 +53,27 @@ BankFile const& bankFile(std::string const& name)
     if (auto found = cache.find(name); found != cache.end())
         return found->second;
     BankFile file { name, {}, {}, 1.0f };
-    auto const path = std::filesystem::path(NIMBREL_RESOURCE_DIR) / name;
-    auto opened = platform::Decoder::open(path);
-    if (!opened) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << opened.error();
+    auto const decoder = openBankFile(name);
+    if (!decoder)
         return cache.emplace(name, std::move(file)).first->second;
-    }
-    auto& decoder = *opened.value();
-    file.loop = decoder.loopPoints();
-    file.gain = decoder.playbackGain();
-    auto const length = static_cast<std::size_t>(decoder.length());
+    file.loop = decoder->loopPoints();
+    file.gain = decoder->playbackGain();
+    auto const length = static_cast<std::size_t>(decoder->length());
     file.frames = StereoBuffer(length);
-    std::vector<float> interleaved(2 * 48000);
-    std::size_t done = 0;
-    while (done < length) {
-        std::size_t const got = decoder.read(interleaved.data(), std::min<std::size_t>(48000, length - done));
-        if (got == 0)
-            break;
-        for (std::size_t i = 0; i < got; ++i) {
-            file.frames.left[done + i] = interleaved[2 * i];
-            file.frames.right[done + i] = interleaved[2 * i + 1];
-        }
-        done += got;
-    }
-    EXPECT_EQ(done, length) << name << " ended early";
+    EXPECT_EQ(readInto(*decoder, file.frames, length), length) << name << " ended early";
     return cache.emplace(name, std::move(file)).first->second;
+}
+
+StereoBuffer passWindow(std::string const& name, double secondsIntoPass, std::size_t frames)
+{
+    StereoBuffer window(frames);
+    auto const decoder = openBankFile(name);
+    if (!decoder)
+        return window;
+    auto const from = decoder->loopPoints().start + static_cast<std::int64_t>(secondsIntoPass * 48000.0);
+    EXPECT_TRUE(decoder->seekNear(from)) << name;
+    EXPECT_EQ(readInto(*decoder, window, frames), frames) << name << " ended before the window did";
+    return window;
 }
 
 StereoBuffer playedLoop(BankFile const& file, int passes)

@@ -22,6 +22,11 @@ struct BankFile {
 // test (fatally) when it cannot be read.
 BankFile const& bankFile(std::string const& name);
 
+// `frames` frames of one pass of a file, `secondsIntoPass` after its loop start, decoded from a
+// seek near there alone (the same sound as a decoding from the start, if not bit for bit): a
+// measure of a few seconds need not decode a whole bed.
+StereoBuffer passWindow(std::string const& name, double secondsIntoPass, std::size_t frames);
+
 // What a looping player plays: `passes` passes, each wrap blended as the loop tags say.
 StereoBuffer playedLoop(BankFile const& file, int passes);
 // One pass of a loop, unblended (the first pass); the whole file for a one-shot.

@@ -36,18 +36,18 @@ void expectTheCrestOfAClap(StereoBuffer const& clap)
 // At the engine's mean clap volume (0.35, pan centre, times the clap's gain tag) over a bed at
 // 0.9, the loudest moment of the mix rises 6-8 LU above the bed's momentary loudness, taken as
 // its median over the clap's span so that one passing drip under the loudest window does not
-// decide: thunder, not a jolt. The beds are those thunder plays over (the rolling storm has none).
+// decide: thunder, not a jolt. The beds are those thunder plays over (the rolling storm has none),
+// 20 s into their pass, only as long as the clap.
 void expectSixToEightLuAboveTheRain(StereoBuffer const& clap, float gain)
 {
     float const volume = 0.35f * gain;
     for (char const* bedName : { "summer.m4a", "spring.m4a", "heavy.m4a", "forrest_master.m4a", "super_1.m4a" }) {
-        StereoBuffer const pass = onePass(bankFile(bedName));
-        std::size_t const at = 20 * 48000;
+        StereoBuffer const rain = passWindow(bedName, 20.0, clap.frames());
         StereoBuffer bed(clap.frames());
         StereoBuffer mix(clap.frames());
         for (std::size_t i = 0; i < clap.frames(); ++i) {
-            bed.left[i] = 0.9f * pass.left[at + i];
-            bed.right[i] = 0.9f * pass.right[at + i];
+            bed.left[i] = 0.9f * rain.left[i];
+            bed.right[i] = 0.9f * rain.right[i];
             mix.left[i] = bed.left[i] + volume * clap.left[i];
             mix.right[i] = bed.right[i] + volume * clap.right[i];
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace nimbrel::soundbank::test {
@@ -39,31 +40,38 @@ double bandPower(std::vector<double> const& spectrum, double low, double high)
 }
 
 // A mood pad at the engine's 0.6 sits 3-6 LU under a bed at 0.9, and in some third-octave band
-// it is louder than every bed: present, not buried.
-class MoodPad : public ::testing::TestWithParam<std::string> { };
-
-TEST_P(MoodPad, SitsAFewLuUnderTheBedAndIsHeardInItsBands)
+// it is louder than every bed: present, not buried. Each bed is measured once for all the pads.
+TEST(MoodPads, SitAFewLuUnderEachBedAndAreHeardInTheirBands)
 {
-    StereoBuffer const pad = onePass(bankFile(GetParam()));
-    EXPECT_LE(truePeakDb(bankFile(GetParam()).frames), -1.0);
-    double const padLevel = Loudness(pad).integrated() + 20.0 * std::log10(0.6);
-    auto const padSpectrum = powerSpectrum(pad);
+    struct Bed {
+        std::string name;
+        double level; // at the engine's 0.9
+        std::vector<double> spectrum;
+    };
+    std::vector<Bed> beds;
     for (auto const& bedName : rainBedNames()) {
         StereoBuffer const bed = onePass(bankFile(bedName));
-        double const below = Loudness(bed).integrated() + 20.0 * std::log10(0.9) - padLevel;
-        EXPECT_GE(below, 3.0) << bedName;
-        EXPECT_LE(below, 6.0) << bedName;
-        auto const bedSpectrum = powerSpectrum(bed);
-        bool heard = false;
-        for (double low = 63.0; low < 2000.0; low *= std::pow(2.0, 1.0 / 3.0)) {
-            double const high = low * std::pow(2.0, 1.0 / 3.0);
-            heard = heard || 0.36 * bandPower(padSpectrum, low, high) > 0.81 * bandPower(bedSpectrum, low, high);
+        beds.push_back({ bedName, Loudness(bed).integrated() + 20.0 * std::log10(0.9), powerSpectrum(bed) });
+    }
+    for (char const* padName : { "pad5.m4a", "pad4.m4a", "pad1.m4a" }) {
+        auto const& file = bankFile(padName);
+        EXPECT_LE(truePeakDb(file.frames), -1.0) << padName;
+        StereoBuffer const pad = onePass(file);
+        double const padLevel = Loudness(pad).integrated() + 20.0 * std::log10(0.6);
+        auto const padSpectrum = powerSpectrum(pad);
+        for (auto const& bed : beds) {
+            double const below = bed.level - padLevel;
+            EXPECT_GE(below, 3.0) << padName << " under " << bed.name;
+            EXPECT_LE(below, 6.0) << padName << " under " << bed.name;
+            bool heard = false;
+            for (double low = 63.0; low < 2000.0; low *= std::pow(2.0, 1.0 / 3.0)) {
+                double const high = low * std::pow(2.0, 1.0 / 3.0);
+                heard = heard || 0.36 * bandPower(padSpectrum, low, high) > 0.81 * bandPower(bed.spectrum, low, high);
+            }
+            EXPECT_TRUE(heard) << padName << " buried under " << bed.name;
         }
-        EXPECT_TRUE(heard) << "buried under " << bedName;
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Bank, MoodPad, ::testing::Values("pad5.m4a", "pad4.m4a", "pad1.m4a"), fileTestName);
 
 TEST(MoodPads, BrightenFromSleepToRelaxToStudy)
 {

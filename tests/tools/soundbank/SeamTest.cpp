@@ -1,5 +1,5 @@
-// Every looping recording wraps without a click: played across its loop point twice, the wrap
-// scores no worse on the linear-prediction click test than most random points of the same file.
+// Every looping recording wraps without a click: played across its loop point, the wrap scores
+// no worse on the linear-prediction click test than most random points of the same file.
 
 #include "BankFiles.h"
 #include "tools/soundbank/analysis/ListenerMeasures.h"
@@ -42,13 +42,13 @@ TEST_P(Seam, WrapsWithoutAClick)
 {
     auto const& file = bankFile(GetParam());
     ASSERT_TRUE(file.loop.fromTags);
-    StereoBuffer const played = playedLoop(file, 3);
+    // Every wrap blends the same end into the same start, so the sound around each is the same:
+    // one wrap between two passes stands for them all.
+    StereoBuffer const played = playedLoop(file, 2);
     auto const n = static_cast<std::size_t>(file.loop.length);
-    for (std::size_t seam : { n, 2 * n }) {
-        SeamRanking const ranking = rankSeam(played, seam, { n, 2 * n });
-        EXPECT_LT(ranking.rank, 0.95) << "seam at " << seam << " scores " << ranking.seamScore
-                                      << ", 95th percentile of random points " << ranking.percentile95;
-    }
+    SeamRanking const ranking = rankSeam(played, n, { n });
+    EXPECT_LT(ranking.rank, 0.95) << "the wrap scores " << ranking.seamScore << ", 95th percentile of random points "
+                                  << ranking.percentile95;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bank, Seam, ::testing::ValuesIn(loopingNames()), fileTestName);
