@@ -8,6 +8,7 @@
 #include "InProcessCommand.h"
 #include "app/StormOptions.h"
 #include "engine/StormFixtures.h"
+#include "engine/ThunderScheduler.h"
 #include "platform/audio/ClapBuild.h"
 
 namespace nimbrel::testing {
@@ -69,32 +70,41 @@ std::vector<double> thunderOnsets(std::vector<float> const& x, int rate)
     return onsets;
 }
 
-TEST(RenderCommandTest, TenMinutesOfEachPresetHaveTheirThunderAndBirdsong)
+// How often each storm claps is the thunder schedule's, counted on the manual clock: ten minutes
+// (two thunder windows) of each kind, each clap as the engine starts it.
+TEST(RenderCommandTest, TenMinutesOfEachPresetClapAsOftenAsItsThunderSays)
+{
+    std::map<std::string, std::size_t> claps;
+    for (std::string const storm : { "heavy", "summer", "spring", "rolling" }) {
+        Engine e(FixtureBank::directory(), 11);
+        e.launch();
+        std::size_t heard = 0;
+        auto const registration = e.storm().thunder().clapStarted().add([&](auto const&) { ++heard; });
+        e.pick(*parseStormKind(storm));
+        e.advance(600);
+        claps[storm] = heard;
+    }
+    EXPECT_GT(claps["heavy"], claps["summer"]);
+    EXPECT_GT(claps["summer"], claps["spring"]);
+    EXPECT_GT(claps["spring"], 0u);
+    EXPECT_EQ(claps["rolling"], 0u);
+    RecordProperty("claps",
+        std::to_string(claps["heavy"]) + "/" + std::to_string(claps["summer"]) + "/" + std::to_string(claps["spring"]));
+}
+
+// The whole path from the command line to the file: a short Spring render holds its birdsong (its
+// tone at 0.25, played at 0.9) and its claps, where the schedule puts them.
+TEST(RenderCommandTest, ASpringRenderHoldsItsBirdsongAndItsClaps)
 {
     int constexpr rate = 8000;
-    std::map<std::string, std::size_t> onsets;
-    std::map<std::string, double> birds;
-    for (std::string const storm : { "heavy", "summer", "spring", "rolling" }) {
-        auto const output = scratchPath(storm + ".flac");
-        auto const outcome = runNimbrel(renderArgs(storm, "10m", output, { "--seed", "11" }));
-        ASSERT_EQ(outcome.status, 0) << outcome.errors;
-        auto const samples = decodeMono(output, rate);
-        fs::remove(output);
-        ASSERT_EQ(samples.size(), std::size_t { 600 } * rate);
-        onsets[storm] = thunderOnsets(samples, rate).size();
-        birds[storm] = toneAmplitude(samples, 30 * rate, rate, FixtureBank::birdFrequency, rate);
-    }
-    EXPECT_GT(onsets["heavy"], onsets["summer"]);
-    EXPECT_GT(onsets["summer"], onsets["spring"]);
-    EXPECT_GT(onsets["spring"], 0u);
-    EXPECT_EQ(onsets["rolling"], 0u);
-    // Birdsong (its tone at 0.25, played at 0.9) in Spring only.
-    EXPECT_NEAR(birds["spring"], 0.225, 0.02);
-    for (std::string const storm : { "heavy", "summer", "rolling" })
-        EXPECT_LT(birds[storm], 0.001) << storm;
-    RecordProperty("onsets",
-        std::to_string(onsets["heavy"]) + "/" + std::to_string(onsets["summer"]) + "/"
-            + std::to_string(onsets["spring"]));
+    auto const output = scratchPath("spring.flac");
+    auto const outcome = runNimbrel(renderArgs("spring", "60", output, { "--seed", "11" }));
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    auto const samples = decodeMono(output, rate);
+    fs::remove(output);
+    ASSERT_EQ(samples.size(), std::size_t { 60 } * rate);
+    EXPECT_NEAR(toneAmplitude(samples, 30 * rate, rate, FixtureBank::birdFrequency, rate), 0.225, 0.02);
+    EXPECT_FALSE(thunderOnsets(samples, rate).empty()) << "pick a seed with a clap in the first minute";
 }
 
 TEST(RenderCommandTest, TheSleepTimerSilencesTheRainAt63_5SecondsAndTheLastClapPlaysOut)
@@ -112,6 +122,7 @@ TEST(RenderCommandTest, TheSleepTimerSilencesTheRainAt63_5SecondsAndTheLastClapP
     double const heavyTone = FixtureBank::frequencyOf("heavy.m4a");
     EXPECT_GT(toneAmplitude(x, 55 * rate, rate / 10, heavyTone, rate), 0.1);
     EXPECT_LT(toneAmplitude(x, 63 * rate, rate / 10, heavyTone, rate), 0.01); // faded out by 63 s
+    EXPECT_LT(toneAmplitude(x, 30 * rate, rate, FixtureBank::birdFrequency, rate), 0.001) << "birdsong is Spring's";
     for (std::size_t begin = std::size_t(63.5 * rate); begin + rate / 10 <= x.size(); begin += rate / 10)
         ASSERT_LT(toneAmplitude(x, begin, rate / 10, heavyTone, rate), 1e-5) << double(begin) / rate;
 

@@ -132,10 +132,10 @@ TEST(SoakTest, ANightOfStormsKeepsTimeDoesNotGrowAndEndsInSilence)
     RecordProperty("wallSeconds", std::to_string(wallSeconds));
     RecordProperty("memoryFirstHour", std::to_string(samples.front().memory));
     RecordProperty("memoryLastHour", std::to_string(samples.back().memory));
-    std::printf("soak: %d simulated hours in %.1f s; %d thunder ticks checked; memory %zu -> %zu bytes; %zu timers, "
+    std::printf("soak: %d h simulated in %.1f s; %d thunder ticks checked; memory %zu -> %zu bytes; %zu timers, "
                 "%d players each hour\n",
-        hours, wallSeconds, checkedTicks, samples.front().memory, samples.back().memory, samples.front().scheduledTimers,
-        samples.front().playingPlayers);
+        hours, wallSeconds, checkedTicks, samples.front().memory, samples.back().memory,
+        samples.front().scheduledTimers, samples.front().playingPlayers);
 }
 
 }
