@@ -70,11 +70,17 @@ fuzz: deps
 	JOBS=$(JOBS) scripts/run-fuzzers $(if $(filter command line,$(origin FUZZ_SECONDS)),$(FUZZ_SECONDS),600)
 
 # Measurements go under the build directory, never into the source tree. The test files run side
-# by side, each starting its own apps (on free ports, with their own data folders) and browsers.
+# by side, each starting its own apps (on free ports, with their own data folders) and browsers;
+# those that hold the page's drawing to the app's clock within milliseconds run alone afterwards,
+# as a busy machine would delay them.
 PAGE_JOBS ?= $(JOBS)
+PAGE_TESTS_ALONE := page.test.js
 test-page:
-	cd tests/e2e && NIMBREL_BIN=$(CURDIR)/$(TEST_DIR)/bin/nimbrel NIMBREL_RESULTS=$(CURDIR)/$(TEST_DIR)/page-test-results \
-	  node --test --test-concurrency=$(PAGE_JOBS)
+	@cd tests/e2e && export NIMBREL_BIN=$(CURDIR)/$(TEST_DIR)/bin/nimbrel NIMBREL_RESULTS=$(CURDIR)/$(TEST_DIR)/page-test-results; \
+	  status=0; \
+	  node --test --test-concurrency=$(PAGE_JOBS) $(filter-out $(PAGE_TESTS_ALONE),$(notdir $(wildcard tests/e2e/*.test.js))) || status=1; \
+	  node --test $(PAGE_TESTS_ALONE) || status=1; \
+	  exit $$status
 
 # Each benchmark prints its figures and goals and fails when it misses one; every benchmark runs,
 # and the target fails if any failed.
