@@ -8,7 +8,6 @@
 #include "InProcessCommand.h"
 #include "app/StormOptions.h"
 #include "engine/StormFixtures.h"
-#include "engine/ThunderScheduler.h"
 #include "platform/audio/ClapBuild.h"
 
 namespace nimbrel::testing {
@@ -68,28 +67,6 @@ std::vector<double> thunderOnsets(std::vector<float> const& x, int rate)
         sounding = amplitude > (sounding ? 0.01 : 0.04);
     }
     return onsets;
-}
-
-// How often each storm claps is the thunder schedule's, counted on the manual clock: ten minutes
-// (two thunder windows) of each kind, each clap as the engine starts it.
-TEST(RenderCommandTest, TenMinutesOfEachPresetClapAsOftenAsItsThunderSays)
-{
-    std::map<std::string, std::size_t> claps;
-    for (std::string const storm : { "heavy", "summer", "spring", "rolling" }) {
-        Engine e(FixtureBank::directory(), 11);
-        e.launch();
-        std::size_t heard = 0;
-        auto const registration = e.storm().thunder().clapStarted().add([&](auto const&) { ++heard; });
-        e.pick(*parseStormKind(storm));
-        e.advance(600);
-        claps[storm] = heard;
-    }
-    EXPECT_GT(claps["heavy"], claps["summer"]);
-    EXPECT_GT(claps["summer"], claps["spring"]);
-    EXPECT_GT(claps["spring"], 0u);
-    EXPECT_EQ(claps["rolling"], 0u);
-    RecordProperty("claps",
-        std::to_string(claps["heavy"]) + "/" + std::to_string(claps["summer"]) + "/" + std::to_string(claps["spring"]));
 }
 
 // The whole path from the command line to the file: a short Spring render holds its birdsong (its

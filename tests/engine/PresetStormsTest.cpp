@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "app/StormOptions.h"
 #include "engine/StormFixtures.h"
 #include "settings/SettingsKeys.h"
 
@@ -55,6 +59,28 @@ TEST_F(PresetStormsTest, EachKindStartsItsBedElementAndThunder)
         }
         EXPECT_EQ(e->rainPlayer5().numberOfLoops(), -1);
     }
+}
+
+// How often each storm claps is the thunder schedule's, counted on the manual clock: ten minutes
+// (two thunder windows) of each kind, each clap as the engine starts it.
+TEST_F(PresetStormsTest, TenMinutesOfEachPresetClapAsOftenAsItsThunderSays)
+{
+    std::map<std::string, std::size_t> claps;
+    for (std::string const storm : { "heavy", "summer", "spring", "rolling" }) {
+        Engine e(FixtureBank::directory(), 11);
+        e.launch();
+        std::size_t heard = 0;
+        auto const registration = e.storm().thunder().clapStarted().add([&](auto const&) { ++heard; });
+        e.pick(*parseStormKind(storm));
+        e.advance(600);
+        claps[storm] = heard;
+    }
+    EXPECT_GT(claps["heavy"], claps["summer"]);
+    EXPECT_GT(claps["summer"], claps["spring"]);
+    EXPECT_GT(claps["spring"], 0u);
+    EXPECT_EQ(claps["rolling"], 0u);
+    RecordProperty("claps",
+        std::to_string(claps["heavy"]) + "/" + std::to_string(claps["summer"]) + "/" + std::to_string(claps["spring"]));
 }
 
 TEST_F(PresetStormsTest, SwitchingKindsCrossFadesTheBedsAndRestartsThunder)
