@@ -36,7 +36,7 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
-        auto const figures = measureRecurrence(*decoded.frames);
+        auto const figures = measureRecurrence(decoded->frames);
         std::printf("%s: largest %.3f median %.3f (%zu stretches)\n", file.c_str(), figures.largest, figures.median,
             figures.stretches);
     }

@@ -159,7 +159,7 @@ bool describeRenders(std::vector<std::filesystem::path> const& renders, std::ost
             failed = true;
             continue;
         }
-        StereoBuffer const& sound = *decoded.frames;
+        StereoBuffer const& sound = decoded->frames;
         Loudness const loudness(sound);
         auto rises = clapRises(loudness);
         std::sort(rises.begin(), rises.end());
