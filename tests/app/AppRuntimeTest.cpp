@@ -63,8 +63,13 @@ TEST(AppRuntimeTest, TheDelegateIsTheApplicationsAndTheLoadingScreenIsShown)
     EXPECT_EQ(application.delegateAs<AppDelegate>(), &runtime->delegate());
     ASSERT_TRUE(application.rootViewController());
     EXPECT_TRUE(std::dynamic_pointer_cast<LoadingViewController>(application.rootViewController()));
-    // The screens reach the engine through the shared delegate.
-    ui::Application::shared().delegateAs<AppDelegate>()->playPresetStorm(1, 5);
+    // The screens are handed the delegate, the store, the loop and the application in their context.
+    auto const context = runtime->screenContext();
+    EXPECT_EQ(&context.store, &runtime->store());
+    EXPECT_EQ(&context.loop, &runtime->loop());
+    EXPECT_EQ(&context.application, &application);
+    EXPECT_EQ(context.resources, runtime->resources());
+    context.engine.playPresetStorm(1, 5);
     EXPECT_TRUE(runtime->delegate().rainPlayer1().isPlaying());
 }
 
@@ -74,8 +79,9 @@ TEST(AppRuntimeTest, AGivenRootScreenReplacesTheLoadingScreen)
     platform::ManualClock clock;
     std::string error;
     auto screen = std::make_shared<ui::ViewController>();
-    auto runtime = AppRuntime::launch(io, clock,
-        headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), error, [&] { return screen; });
+    auto runtime
+        = AppRuntime::launch(io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), error,
+            [&](ScreenContext const&) { return screen; });
     ASSERT_TRUE(runtime) << error;
     EXPECT_EQ(runtime->application().rootViewController(), screen);
 }
@@ -89,7 +95,7 @@ TEST(AppRuntimeTest, AScreenThatCannotLoadLeavesThePlaceholderAndTheSoundRunning
     std::string error;
     auto runtime = AppRuntime::launch(io, clock,
         headless({ .resources = FixtureBank::directory(), .audioOut = "null", .storm = "spring" }), error,
-        [] { return std::make_shared<ui::ViewController>("no-such-layout"); });
+        [](ScreenContext const&) { return std::make_shared<ui::ViewController>("no-such-layout"); });
     ASSERT_TRUE(runtime) << error;
     EXPECT_TRUE(std::dynamic_pointer_cast<LoadingViewController>(runtime->application().rootViewController()));
     EXPECT_TRUE(runtime->delegate().rainPlayer2().isPlaying());
