@@ -60,7 +60,7 @@ TEST(AppRuntimeTest, TheDelegateIsTheApplicationsAndTheLoadingScreenIsShown)
         = AppRuntime::launch(io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), error);
     ASSERT_TRUE(runtime) << error;
     auto& application = runtime->application();
-    EXPECT_EQ(application.delegateAs<AppDelegate>(), &runtime->delegate());
+    EXPECT_EQ(application.delegate(), &runtime->delegate());
     ASSERT_TRUE(application.rootViewController());
     EXPECT_TRUE(std::dynamic_pointer_cast<LoadingViewController>(application.rootViewController()));
     // The screens are handed the delegate, the store, the loop and the application in their context.
