@@ -14,12 +14,6 @@ namespace keys = settings::keys;
 using ui::ChangeSource;
 using ui::ControlEvent;
 
-void returningUser(platform::SettingsStore& store)
-{
-    store.setBool(true, keys::secondRun);
-    store.setBool(true, keys::firstRun);
-}
-
 TEST(MainScreenContextTest, TwoScreensWithTwoContextsShareNoSettingsEngineOrClock)
 {
     MainScreen first(returningUser);

@@ -15,6 +15,7 @@
 #include "screens/main/Menus.h"
 #include "screens/main/SleepTimerPanel.h"
 #include "screens/main/VolumePanel.h"
+#include "settings/SettingsKeys.h"
 
 namespace nimbrel::testing {
 
@@ -77,6 +78,13 @@ public:
     void pick(int kind) { views().stormSlider->setSelectedIndex(kind - 1, ui::ChangeSource::User); }
     void press() { views().playButton->sendActions(ui::ControlEvent::TouchUpInside); }
 };
+
+// A returning user: the start hint and the welcome screen have been seen.
+inline void returningUser(platform::SettingsStore& store)
+{
+    store.setBool(true, settings::keys::secondRun);
+    store.setBool(true, settings::keys::firstRun);
+}
 
 inline double scaleAt(ui::View const& view, double time)
 {

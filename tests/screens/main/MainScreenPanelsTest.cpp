@@ -28,13 +28,6 @@ namespace keys = settings::keys;
 using ui::ChangeSource;
 using ui::ControlEvent;
 
-// A returning user: the start hint and the welcome screen have been seen.
-void seenHint(platform::SettingsStore& store)
-{
-    store.setBool(true, keys::secondRun);
-    store.setBool(true, keys::firstRun);
-}
-
 // A sender carrying the tag a control of the layout would send.
 std::shared_ptr<ui::View> tagged(int tag)
 {
@@ -87,7 +80,7 @@ TEST(MainScreenPanelsTest, APickedTimeOfDayBecomesTheSpanUntilItsNextOccurrence)
              Case { -90000, false, 0 },
          }) {
         SCOPED_TRACE(c.picked);
-        MainScreen app(seenHint);
+        MainScreen app(returningUser);
         app.advanceTo(0.7); // a wall time between two seconds: both are truncated
         pickIn(app, c.picked);
         EXPECT_EQ(app.store().boolForKey(keys::timerInOperation), c.recorded);
@@ -96,7 +89,7 @@ TEST(MainScreenPanelsTest, APickedTimeOfDayBecomesTheSpanUntilItsNextOccurrence)
     }
 
     // A pick that records nothing leaves an earlier one as it was.
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     pickIn(app, 600);
     pickIn(app, 0);
     EXPECT_TRUE(app.store().boolForKey(keys::timerInOperation));
@@ -105,7 +98,7 @@ TEST(MainScreenPanelsTest, APickedTimeOfDayBecomesTheSpanUntilItsNextOccurrence)
 
 TEST(MainScreenPanelsTest, SetArmsTheTimerForThePickedTimeCountedFromThePress)
 {
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     auto const s = app.views();
     app.press();
     app.screen->sleepTimer().toggleTimerMenu();
@@ -135,7 +128,7 @@ TEST(MainScreenPanelsTest, SetArmsTheTimerForThePickedTimeCountedFromThePress)
 
 TEST(MainScreenPanelsTest, SetWithoutAPickArmsNothingAndClosingKeepsAPick)
 {
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     auto const s = app.views();
     app.screen->sleepTimer().toggleTimerMenu(); // the picker shows the present minute
     app.advanceTo(90);
@@ -159,7 +152,7 @@ TEST(MainScreenPanelsTest, ATimerStillDueAfterARestartIsShownByThePanelAndTheIco
 {
     double const due = MainScreen::wallStart + 2400;
     MainScreen app([due](platform::SettingsStore& store) {
-        seenHint(store);
+        returningUser(store);
         store.setBool(true, keys::timerInOperation);
         store.setInteger(3000, keys::sleepTiming);
         store.setFloat(due, keys::sleepTimerDueAt);
@@ -213,7 +206,7 @@ TEST(MainScreenPanelsTest, AStoredStopIsShownOnTheMinuteThePickerShowsAndOnlyWit
 
 TEST(MainScreenPanelsTest, TheMenusCancelEndsOnlyTheTimerAndThePlayButtonKeepsItsState)
 {
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     auto const s = app.views();
     app.press();
     app.screen->sleepTimer().toggleTimerMenu();
@@ -244,7 +237,7 @@ TEST(MainScreenPanelsTest, TheSliderShowsTheStoredVolumeFromTheStart)
     // A page opened before the panel ever was shows the volume the storm plays at, not the
     // layout's.
     MainScreen app([](platform::SettingsStore& store) {
-        seenHint(store);
+        returningUser(store);
         store.setFloat(40, keys::rainVolume);
     });
     EXPECT_EQ(app.views().rainVolumeSlider->value(), 40);
@@ -252,7 +245,7 @@ TEST(MainScreenPanelsTest, TheSliderShowsTheStoredVolumeFromTheStart)
 
 TEST(MainScreenPanelsTest, TheVolumePanelShowsAndWritesTheRainVolume)
 {
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     auto const s = app.views();
     app.pick(3);
     app.advanceTo(5); // past the fade-in
@@ -278,7 +271,7 @@ TEST(MainScreenPanelsTest, TheVolumePanelShowsAndWritesTheRainVolume)
 TEST(MainScreenPanelsTest, MixerLevelsAreCreatedOnceAndNeverOverwrittenByLoadsOrTheSegue)
 {
     MainScreen app([](platform::SettingsStore& store) {
-        seenHint(store);
+        returningUser(store);
         store.setFloat(0.3, keys::rp3);
     });
     auto const s = app.views();
@@ -296,7 +289,7 @@ TEST(MainScreenPanelsTest, MixerLevelsAreCreatedOnceAndNeverOverwrittenByLoadsOr
 
 TEST(MainScreenPanelsTest, TheMixerChangesWhatIsHeardAtOnceAndThunderCanBeSilenced)
 {
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     auto const s = app.views();
     app.pick(3);
     app.advanceTo(5);
@@ -336,7 +329,7 @@ TEST(MainScreenPanelsTest, TheMixerChangesWhatIsHeardAtOnceAndThunderCanBeSilenc
 
 TEST(MainScreenPanelsTest, TheMenuClosesItselfTenSecondsAfterEachOpening)
 {
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     auto const s = app.views();
     s.menuButton->sendActions(ControlEvent::TouchUpInside);
     EXPECT_TRUE(s.menuButton->isSelected());
@@ -370,7 +363,7 @@ TEST(MainScreenPanelsTest, TheMenuClosesItselfTenSecondsAfterEachOpening)
 
 TEST(MainScreenPanelsTest, EveryTagOpensWhatItNamesAndOtherTagsNothing)
 {
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     auto const s = app.views();
     auto& menus = app.screen->menus();
     struct Case {
@@ -399,7 +392,7 @@ TEST(MainScreenPanelsTest, EveryTagOpensWhatItNamesAndOtherTagsNothing)
 
 TEST(MainScreenPanelsTest, HelpShowsEachTopicAndAnUnknownTagOnlyToggles)
 {
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     auto const s = app.views();
     struct Case {
         int tag;
@@ -428,7 +421,7 @@ TEST(MainScreenPanelsTest, HelpShowsEachTopicAndAnUnknownTagOnlyToggles)
 TEST(MainScreenPanelsTest, PagesAndShareReachThePageWithTheConfiguredAddressesOnly)
 {
     MainScreen app([](platform::SettingsStore& store) {
-        seenHint(store);
+        returningUser(store);
         store.setString("https://maker.example.net/apps", keys::makerPageAddress);
         store.setString("javascript:alert(1)", keys::storePageAddress);
     });
