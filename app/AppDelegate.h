@@ -17,8 +17,8 @@ class Analytics;
 // The application delegate: the launch (audio session, sound bank, first-run rain volume,
 // rain-volume observer, analytics, a sleep timer kept across a restart) and the facade through
 // which the screens reach the storm engine, by the operations' own names. It owns the one
-// StormEngine; everything audible lives there. The screens find it as the application's shared
-// delegate (ui::Application::shared().delegateAs<AppDelegate>()).
+// StormEngine; everything audible lives there. The screens are handed it in their ScreenContext,
+// and what they need of the engine is here, so that no screen reaches through to its parts.
 //
 // Main thread only.
 class AppDelegate final : public ui::ApplicationDelegate {
@@ -68,6 +68,20 @@ public:
     void killTimer() { m_engine.sleepTimer().killTimer(); }
     // Wall time in seconds since 1970, as the sleep timer measures it.
     double currentDate() { return m_engine.sleepTimer().currentDate(); }
+    // When the running sleep-timer countdown ends (wall time); none while none runs.
+    std::optional<double> sleepTimerDueAt() { return m_engine.sleepTimer().pendingDueAt(); }
+    // The observer runs as each thunder clap starts, while the subscription lives.
+    [[nodiscard]] platform::Subscription observeClaps(std::function<void()> observer)
+    {
+        return m_engine.thunder().clapStarted().add([observer = std::move(observer)](auto const&) { observer(); });
+    }
+    // The observer runs with true when a storm starts and false when all sound stops, whoever
+    // started or stopped it, while the subscription lives.
+    [[nodiscard]] platform::Subscription observePlayback(
+        std::function<void(bool playing)> observer)
+    {
+        return m_engine.observePlayback(std::move(observer));
+    }
 
     platform::AudioPlayer rainPlayer1() const { return player(PlayerSlot::rainPlayer1); }
     platform::AudioPlayer rainPlayer2() const { return player(PlayerSlot::rainPlayer2); }

@@ -119,7 +119,7 @@ platform::Result<std::unique_ptr<AppRuntime>> AppRuntime::launch(
         armSleepTimer(*runtime->m_delegate, store,
             std::max(1, static_cast<int>(std::lround(*parseDuration(options.storm.sleep)))));
 
-    auto root = rootScreen ? rootScreen() : std::make_shared<LoadingViewController>();
+    auto root = rootScreen ? rootScreen(runtime->screenContext()) : std::make_shared<LoadingViewController>();
     if (auto const shown = application.setRootViewController(std::move(root)); !shown) {
         // The sound side runs on (a resource folder of recordings only, a damaged layout); the
         // pages show the placeholder and the log says why.
@@ -144,6 +144,16 @@ AppRuntime::~AppRuntime()
 ui::Application& AppRuntime::application()
 {
     return m_page->application();
+}
+
+ScreenContext AppRuntime::screenContext()
+{
+    return ScreenContext { .engine = *m_delegate,
+        .store = *m_store,
+        .loop = *m_loop,
+        .random = *m_random,
+        .application = application(),
+        .resources = m_resources };
 }
 
 platform::Status AppRuntime::servePage(PageOptions const& options)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/PageServing.h"
+#include "app/ScreenContext.h"
 
 namespace CLI {
 class App;
@@ -62,8 +63,9 @@ public:
         // one on the manual clock).
         std::function<double()> wallClock {};
     };
-    // Makes the screen the window shows first; called once the delegate is installed.
-    using RootScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
+    // Makes the screen the window shows first, with what screens may use; called once the
+    // delegate is installed.
+    using RootScreenFactory = std::function<std::shared_ptr<ui::ViewController>(ScreenContext const&)>;
 
     // Launches on the clock (SteadyClock in the app). A failure of one clear line when the
     // resource directory is missing. Without a factory, or when the given root
@@ -85,6 +87,8 @@ public:
     Analytics& analytics() { return *m_analytics; }
     AppDelegate& delegate() { return *m_delegate; }
     ui::Application& application();
+    // What the app's screens are made with.
+    ScreenContext screenContext();
     // The resource directory found at launch.
     std::filesystem::path const& resources() const { return m_resources; }
 

@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv)
 {
-    return nimbrel::runCommandLine(argc, argv, [] { return std::make_shared<nimbrel::ViewController>(); });
+    return nimbrel::runCommandLine(argc, argv,
+        [](nimbrel::ScreenContext const& context) { return std::make_shared<nimbrel::ViewController>(context); });
 }

@@ -4,17 +4,17 @@
 
 #include "effects/ParticleEffectReader.h"
 #include "platform/log/Log.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/ParticleView.h"
 
 namespace nimbrel::effects {
 
-std::shared_ptr<ui::ParticleView> loadParticleEffectView(std::string_view fileName)
+std::shared_ptr<ui::ParticleView> loadParticleEffectView(
+    std::filesystem::path const& resourceDirectory, std::string_view fileName)
 {
     auto view = std::make_shared<ui::ParticleView>();
     view->setName(std::string(fileName));
     view->setTransform(ui::Transform::scale(1, -1));
-    auto const effect = loadParticleEffect(ui::Application::shared().resourceDirectory(), fileName);
+    auto const effect = loadParticleEffect(resourceDirectory, fileName);
     if (!effect) {
         platform::log("The particle effect is left out: " + platform::escapedForLog(effect.error()));
         return view;

@@ -14,7 +14,7 @@ namespace nimbrel::settings {
 //
 //   storm type   "stormDistanceSlider"    1 Default, 2 Drizzle, 3 Heavy, 4 Random
 //                -> "stormApproach"        0, 1, 2, 3
-//   cycle        "stormDurationSlider"    1 Infinte, 2 5 mins, 3 10 mins, 4 15 mins
+//   cycle        "stormDurationSlider"    1 Infinite, 2 5 mins, 3 10 mins, 4 15 mins
 //                -> "stormDuration"        0 (runs once), 300, 600, 900 (seconds)
 //   thunder      "thunderIntensitySlider" 1 Rarely, 2 Some, 3 Heavy, 4 Random
 //                -> "thunderInensity"      1, 2, 4 (50 claps), 3

@@ -62,6 +62,7 @@ platform::Status Application::setRootViewController(std::shared_ptr<ViewControll
     // The screen is the root while its set-up runs: a screen it presents from there (the welcome
     // screen on the first start) finds it so.
     auto previous = std::exchange(m_rootViewController, controller);
+    controller->m_application = this;
     auto loaded = controller->loadViewIfNeeded();
     if (!loaded) {
         m_rootViewController = std::move(previous);

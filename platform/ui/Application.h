@@ -25,8 +25,8 @@ class ViewController;
 class VolumeView;
 class Window;
 
-// The application's delegate (the engine's AppDelegate derives from it); screens reach it
-// through Application::shared().delegate().
+// The application's delegate (the engine's AppDelegate derives from it). Screens are handed what
+// they use when they are made; the delegate is the composition root's to install.
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
@@ -78,7 +78,6 @@ public:
 
     ApplicationDelegate* delegate() const { return m_delegate; }
     void setDelegate(ApplicationDelegate* delegate) { m_delegate = delegate; }
-    template <typename T> T* delegateAs() const { return dynamic_cast<T*>(m_delegate); }
 
     // Loads the controller's view (failing with the layout's error) and shows it full screen.
     platform::Status setRootViewController(std::shared_ptr<ViewController> controller);

@@ -1,5 +1,6 @@
 #include "platform/ui/ViewController.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -57,11 +58,16 @@ void ViewController::prepareForSegue(Segue&, View*)
 {
 }
 
+Application* ViewController::application() const
+{
+    return m_application ? m_application : Application::current();
+}
+
 platform::Status ViewController::loadViewIfNeeded()
 {
     if (m_view)
         return platform::Done {};
-    auto* application = Application::current();
+    auto* application = this->application();
     std::filesystem::path file = m_layoutFile;
     if (file.empty() && !m_layoutName.empty()) {
         if (!application)
@@ -75,10 +81,8 @@ platform::Status ViewController::loadViewIfNeeded()
     }
 
     LayoutBindings bindings;
-    bindings.isKnownController = [](std::string_view name) {
-        auto* current = Application::current();
-        return current && current->hasController(name);
-    };
+    bindings.isKnownController
+        = [application](std::string_view name) { return application && application->hasController(name); };
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     bindings.performSegue = [weakSelf](std::string const& identifier, View& sender) {
         // A segue that cannot be performed logs why; a tap has no one else to tell.
@@ -113,11 +117,14 @@ void ViewController::presentViewController(
         platform::log("a screen is already presented; the presentation is ignored");
         return;
     }
+    auto* application = this->application();
+    assert(application && "presenting needs an application");
+    controller->m_application = application;
     if (auto status = controller->loadViewIfNeeded(); !status) {
         platform::log(status.error());
         return;
     }
-    auto& window = *Application::shared().window();
+    auto& window = *application->window();
     auto const style = controller->m_presentationStyle;
     bool const covers = style == ModalPresentationStyle::FullScreen;
 
@@ -174,7 +181,7 @@ void ViewController::finishPresentation(std::function<void()> const& completion)
         viewDidDisappear(true);
     }
     presented->viewDidAppear(true);
-    if (auto* application = Application::current())
+    if (auto* application = this->application())
         application->screenDidAppear(*presented);
     if (completion)
         completion();
@@ -197,7 +204,9 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
     auto presented = m_presented;
     if (presented->m_presented)
         presented->dismissPresented(false, {});
-    auto& window = *Application::shared().window();
+    auto* application = this->application();
+    assert(application && "a presented screen has an application");
+    auto& window = *application->window();
     bool const covers = presented->m_presentationStyle == ModalPresentationStyle::FullScreen;
     auto const& presentedView = presented->view();
 
@@ -229,8 +238,8 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         presented->viewDidDisappear(true);
         if (covers) {
             self->viewDidAppear(true);
-            if (auto* application = Application::current())
-                application->screenDidAppear(*self);
+            if (auto* shownBy = self->application())
+                shownBy->screenDidAppear(*self);
         }
         if (completion)
             completion();
@@ -265,7 +274,8 @@ platform::Status ViewController::performSegue(std::string const& identifier, Vie
         platform::log(message);
         return platform::Status::failure(message);
     }
-    auto destination = Application::shared().makeController(description->destination);
+    auto* application = this->application();
+    auto destination = application ? application->makeController(description->destination) : nullptr;
     if (!destination) {
         auto message = "segue '" + identifier + "': no screen named '" + description->destination + "'";
         platform::log(message);

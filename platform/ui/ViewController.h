@@ -12,6 +12,7 @@
 
 namespace nimbrel::ui {
 
+class Application;
 class LayoutBindings;
 class View;
 class ViewController;
@@ -87,7 +88,14 @@ public:
     // Performs a segue of the layout; fails (and logs) for an unknown identifier or destination.
     platform::Status performSegue(std::string const& identifier, View* sender = nullptr);
 
+    // The application that shows the screen: set when it becomes the root screen or is presented
+    // (a presented screen belongs to the application of the screen presenting it). Until then
+    // (a screen loaded on its own), the current application.
+    Application* application() const;
+
 private:
+    friend class Application;
+
     void finishPresentation(std::function<void()> const& completion);
     void dismissPresented(bool animated, std::function<void()> completion);
 
@@ -100,6 +108,7 @@ private:
     std::shared_ptr<ViewController> m_presented;
     std::shared_ptr<View> m_dimmingView; // behind this controller's view while it is a page sheet
     bool m_transitioning { false };
+    Application* m_application { nullptr };
 };
 
 }

@@ -1,6 +1,8 @@
 // The main menu (the menu button swaps the play button for four item buttons and closes again by
 // itself after ten seconds), the pop-up menu's pages, share and pop-overs, and the help topics.
 
+#include "screens/main/Menus.h"
+
 #include <array>
 #include <filesystem>
 #include <string_view>
@@ -9,10 +11,14 @@
 #include "platform/log/Log.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LayoutBindings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "screens/main/ViewController.h"
+#include "screens/main/PlayControl.h"
+#include "screens/main/PopoverAnimations.h"
+#include "screens/main/SleepTimerPanel.h"
+#include "screens/main/VolumePanel.h"
 #include "settings/PageAddresses.h"
 
 namespace nimbrel {
@@ -46,39 +52,77 @@ constexpr std::array<HelpTopic, 5> helpTopics { {
         "time you start a storm." },
 } };
 
-constexpr std::string_view shareText = "You should check out Nimbrel, amazing realaxing rain iPhone App";
+constexpr std::string_view shareText = "You should check out Nimbrel, amazing relaxing rain app";
 constexpr std::string_view shareImage = "images/shareicon.png";
 
 }
 
-void ViewController::menuButtonAction(ui::View& /*sender*/)
+Menus::Menus(ScreenContext context, std::shared_ptr<PlayControl> play, std::shared_ptr<SleepTimerPanel> sleepTimer,
+    std::shared_ptr<VolumePanel> volume)
+    : m_context(std::move(context))
+    , m_play(std::move(play))
+    , m_sleepTimer(std::move(sleepTimer))
+    , m_volume(std::move(volume))
+{
+}
+
+void Menus::bind(ui::LayoutBindings& bindings)
+{
+    bindings.outlet("menuButton", menuButton);
+    bindings.outlet("timerButton", timerButton);
+    bindings.outlet("waterButton", waterButton);
+    bindings.outlet("volumeButton", volumeButton);
+    bindings.outlet("starButton", starButton);
+    bindings.outlet("ticketsButton", ticketsButton);
+    bindings.outlet("popupBackgroundView", popupBackgroundView);
+    bindings.outlet("popover", popover);
+    bindings.outlet("waterDropView", waterDropView);
+    bindings.outlet("waterDropViewPopover", waterDropViewPopover);
+    bindings.outlet("helpView", helpView);
+    bindings.outlet("helpViewInternal", helpViewInternal);
+    bindings.outlet("helpViewText", helpViewText);
+    bindings.outlet("helpViewDescription", helpViewDescription);
+    bindings.action("menuButton:", [this] { menuButtonAction(); });
+    bindings.action("menuButtonActions:", [this](ui::View& sender) { menuButtonActions(sender); });
+    bindings.action("popupMenuAction:", [this](ui::View& sender) { popupMenuAction(sender); });
+    bindings.action("toggleAboutMenu", [this] { toggleAboutMenu(); });
+    bindings.action("toggleWaterDropViewMenu", [this] { toggleWaterDropViewMenu(); });
+    bindings.action("showHelpView:", [this](ui::View& sender) { showHelpView(sender); });
+    bindings.action("closeHelpView:", [this] { closeHelpView(); });
+}
+
+void Menus::viewDidLoad()
+{
+    ticketsButton->setEnabled(settings::ticketsPageAddress(m_context.store).ok());
+}
+
+void Menus::menuButtonAction()
 {
     if (menuButton->isSelected()) {
         menuButton->setSelected(false);
-        popImage(playButton, true, 0, 0);
+        m_play->showAfterMenu(0);
         closeMenuItems();
         return;
     }
     menuButton->setSelected(true);
-    closeView(playButton, false, 0);
+    m_play->hideForMenu();
     popImage(volumeButton, true, 0, 0);
     popImage(waterButton, true, 0, itemStagger);
     popImage(timerButton, true, 0, 2 * itemStagger);
     popImage(starButton, true, 0, 3 * itemStagger);
     // Never cancelled: an earlier opening's close still comes when its ten seconds are up.
-    auto self = std::static_pointer_cast<ViewController>(shared_from_this());
-    ui::Application::shared().runLoop().scheduleTimer(
-        menuAutoCloseSeconds, false, [self](platform::Timer&) { self->hideMenu(); });
+    auto self = shared_from_this();
+    m_context.loop.scheduleTimer(menuAutoCloseSeconds, false, [self](platform::Timer&) { self->hideMenu(); });
 }
 
-void ViewController::hideMenu()
+void Menus::hideMenu()
 {
     menuButton->setSelected(false);
-    popImage(playButton, true, 0, playButtonReturnDelay);
+    m_play->showAfterMenu(playButtonReturnDelay);
     closeMenuItems();
 }
 
-void ViewController::closeMenuItems()
+void Menus::closeMenuItems()
 {
     // In reverse of their opening: the star first, the volume item last.
     closeView(starButton, false, 0);
@@ -87,36 +131,30 @@ void ViewController::closeMenuItems()
     closeView(volumeButton, false, 3 * itemStagger);
 }
 
-void ViewController::menuButtonActions(ui::View& sender)
+void Menus::menuButtonActions(ui::View& sender)
 {
     switch (sender.tag()) {
     case 1:
-        toggleTimerMenu();
-        // Only the timer ends: the storm plays on, and so the play button keeps its state.
-        m_cancellingTimer = true;
-        engine().killTimer();
-        m_cancellingTimer = false;
-        timerActive->setHidden(true);
-        showTimerStopTime();
+        m_sleepTimer->cancelTimer();
         break;
     case 2:
         toggleWaterDropViewMenu();
         break;
     case 3:
-        toggleTimerMenu();
+        m_sleepTimer->toggleTimerMenu();
         break;
     case 4:
-        toggleVolumeMenu();
+        m_volume->toggleVolumeMenu();
         break;
     default:
         break;
     }
 }
 
-void ViewController::popupMenuAction(ui::View& sender)
+void Menus::popupMenuAction(ui::View& sender)
 {
-    auto const& store = engine().store();
-    auto& application = ui::Application::shared();
+    auto const& store = m_context.store;
+    auto& application = m_context.application;
     // Read as unsigned: a negative tag matches nothing.
     switch (static_cast<unsigned long>(sender.tag())) {
     case 0:
@@ -142,40 +180,39 @@ void ViewController::popupMenuAction(ui::View& sender)
         toggleWaterDropViewMenu();
         break;
     case 7:
-        toggleVolumeMenu();
+        m_volume->toggleVolumeMenu();
         break;
     default:
         break;
     }
 }
 
-void ViewController::shareApplication()
+void Menus::shareApplication()
 {
-    auto& application = ui::Application::shared();
     ui::ShareItems items { std::string(shareText),
-        settings::pageAddress(engine().store(), keys::appPageAddress, defaults::appPageAddress), {} };
+        settings::pageAddress(m_context.store, keys::appPageAddress, defaults::appPageAddress), {} };
     std::error_code error;
-    if (std::filesystem::is_regular_file(application.resourceDirectory() / shareImage, error))
+    if (std::filesystem::is_regular_file(m_context.resources / shareImage, error))
         items.image = std::string(shareImage);
-    application.share(std::move(items));
+    m_context.application.share(std::move(items));
 }
 
-void ViewController::toggleAboutMenu()
+void Menus::toggleAboutMenu()
 {
     togglePopover(popupBackgroundView, popover);
 }
 
-void ViewController::toggleHelpViewMenu()
+void Menus::toggleHelpViewMenu()
 {
     togglePopover(helpView, helpViewInternal);
 }
 
-void ViewController::toggleWaterDropViewMenu()
+void Menus::toggleWaterDropViewMenu()
 {
     togglePopover(waterDropView, waterDropViewPopover);
 }
 
-void ViewController::showHelpView(ui::View& sender)
+void Menus::showHelpView(ui::View& sender)
 {
     auto const tag = sender.tag();
     if (tag >= 0 && static_cast<std::size_t>(tag) < helpTopics.size()) {
@@ -185,7 +222,7 @@ void ViewController::showHelpView(ui::View& sender)
     toggleHelpViewMenu();
 }
 
-void ViewController::closeHelpView(ui::View& /*sender*/)
+void Menus::closeHelpView()
 {
     toggleHelpViewMenu();
 }

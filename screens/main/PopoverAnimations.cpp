@@ -1,8 +1,9 @@
 // Everything on the main screen that comes and goes enters with the same springy pop and
 // leaves with the same quick shrink.
 
+#include "screens/main/PopoverAnimations.h"
+
 #include "platform/ui/View.h"
-#include "screens/main/ViewController.h"
 
 namespace nimbrel {
 
@@ -34,7 +35,7 @@ void shrinkAway(std::shared_ptr<View> const& view, bool dontHide, double delay)
 }
 }
 
-void ViewController::popImage(std::shared_ptr<View> view, bool dontHide, double closeDelay, double animationDelay)
+void popImage(std::shared_ptr<View> view, bool dontHide, double closeDelay, double animationDelay)
 {
     view->setTransform(Transform::scale(shrunkScale));
     view->setHidden(false);
@@ -44,13 +45,13 @@ void ViewController::popImage(std::shared_ptr<View> view, bool dontHide, double 
         [view, dontHide, closeDelay](bool) { shrinkAway(view, dontHide, closeDelay); });
 }
 
-void ViewController::closeView(std::shared_ptr<View> view, bool dontHide, double closeDelay)
+void closeView(std::shared_ptr<View> view, bool dontHide, double closeDelay)
 {
     view->setHidden(false);
     shrinkAway(view, dontHide, closeDelay);
 }
 
-void ViewController::togglePopover(std::shared_ptr<View> const& backdrop, std::shared_ptr<View> const& panel)
+void togglePopover(std::shared_ptr<View> const& backdrop, std::shared_ptr<View> const& panel)
 {
     if (backdrop->isHidden()) {
         backdrop->setHidden(false);

@@ -2,6 +2,8 @@
 // time has passed today), the set control arms the engine's countdown with it, and the panel and
 // the timer-active icon say when the storm will stop.
 
+#include "screens/main/SleepTimerPanel.h"
+
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -10,7 +12,10 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "screens/main/ViewController.h"
+#include "platform/ui/LayerAnimation.h"
+#include "platform/ui/LayoutBindings.h"
+#include "screens/main/PlayControl.h"
+#include "screens/main/PopoverAnimations.h"
 #include "settings/EngineSettings.h"
 
 namespace nimbrel {
@@ -22,6 +27,7 @@ namespace {
 constexpr std::int32_t secondsPerDay = 86400;
 // Far beyond any date a picker shows; keeps the conversions below defined.
 constexpr double latestDate = 1e11;
+constexpr double iconPulseSeconds = 5.0;
 
 // The minute a time falls in, as a clock shows it then. The page's picker shows its date this way
 // (it drops the seconds), so the panel's line names the minute the picker shows: a stop at
@@ -44,10 +50,81 @@ std::string clockTime(double secondsSince1970)
 
 }
 
-void ViewController::recordPickedDuration()
+SleepTimerPanel::SleepTimerPanel(ScreenContext context, std::shared_ptr<PlayControl> play)
+    : m_context(std::move(context))
+    , m_play(std::move(play))
+{
+}
+
+void SleepTimerPanel::bind(ui::LayoutBindings& bindings)
+{
+    bindings.outlet("popoverTimerView", popoverTimerView);
+    bindings.outlet("popoverTimer", popoverTimer);
+    bindings.outlet("timerPicker", timerPicker);
+    bindings.outlet("timerStopTimeLabel", timerStopTimeLabel);
+    bindings.outlet("timerActive", timerActive);
+    bindings.action("setTimer:", [this] { setTimer(); });
+    bindings.action("toggleTimerMenu", [this] { toggleTimerMenu(); });
+}
+
+void SleepTimerPanel::viewDidLoad()
+{
+    checkTimerActiveAndStartIcon();
+    showTimerStopTime();
+    timerPicker->addAction(ui::ControlEvent::ValueChanged, [this](ui::View&) { timerChanged(); });
+    auto& store = m_context.store;
+    m_timerObservation = store.observe(std::string(keys::timerInOperation),
+        [this, &store](std::string_view key) { observeValueForKeyPath(key, &store); });
+}
+
+void SleepTimerPanel::stopObserving()
+{
+    m_timerObservation.reset();
+}
+
+void SleepTimerPanel::checkTimerActiveAndStartIcon()
+{
+    if (!settings::read(m_context.store, keys::timerInOperation)) {
+        timerActive->setHidden(true);
+        return;
+    }
+    timerActive->setHidden(false);
+    auto pulse = ui::LayerAnimation::basic(ui::LayerKeyPath::Opacity, 1.0, 0.0, iconPulseSeconds);
+    pulse.autoreverses = true;
+    pulse.repeatCount = ui::LayerAnimation::forever;
+    timerActive->addAnimation(pulse, "opacity");
+}
+
+void SleepTimerPanel::observeValueForKeyPath(std::string_view keyPath, platform::SettingsStore const* object)
+{
+    if (object != &m_context.store || keyPath != keys::timerInOperation)
+        return;
+    showTimerStopTime();
+    if (settings::read(m_context.store, keys::timerInOperation)) {
+        timerActive->setHidden(false);
+        return;
+    }
+    timerActive->setHidden(true);
+    // The countdown's end stopped the storm; the menu's cancel did not.
+    if (!m_cancellingTimer)
+        m_play->showPlaying(false);
+}
+
+void SleepTimerPanel::cancelTimer()
+{
+    toggleTimerMenu();
+    // Only the timer ends: the storm plays on, and so the play button keeps its state.
+    m_cancellingTimer = true;
+    m_context.engine.killTimer();
+    m_cancellingTimer = false;
+    timerActive->setHidden(true);
+    showTimerStopTime();
+}
+
+void SleepTimerPanel::recordPickedDuration()
 {
     auto const picked = timerPicker->date();
-    double const now = engine().currentDate();
+    double const now = m_context.engine.currentDate();
     if (!picked || !std::isfinite(*picked) || std::fabs(*picked) > latestDate || std::fabs(now) > latestDate)
         return;
     // Whole seconds, truncated toward zero, as a 32-bit signed span.
@@ -56,42 +133,42 @@ void ViewController::recordPickedDuration()
         d += secondsPerDay;
     if (d < 1)
         return;
-    auto& store = engine().store();
+    auto& store = m_context.store;
     settings::write(store, keys::timerInOperation, true);
     settings::write(store, keys::sleepTiming, d);
     store.synchronize();
 }
 
-void ViewController::timerChanged()
+void SleepTimerPanel::timerChanged()
 {
     recordPickedDuration();
     m_timerPicked = true;
     checkTimerActiveAndStartIcon();
 }
 
-void ViewController::setTimer(ui::View& /*sender*/)
+void SleepTimerPanel::setTimer()
 {
     // The span is measured from this press, not from the last move of the picker, so that the
     // storm stops at the time the picker shows.
     if (m_timerPicked)
         recordPickedDuration();
-    engine().startThisTimer();
+    m_context.engine.startThisTimer();
     toggleTimerMenu();
     showTimerStopTime();
 }
 
-void ViewController::toggleTimerMenu()
+void SleepTimerPanel::toggleTimerMenu()
 {
     if (popoverTimerView->isHidden()) {
-        bool const armed = settings::read(engine().store(), keys::timerInOperation);
-        if (auto const due = engine().engine().sleepTimer().pendingDueAt()) {
+        bool const armed = settings::read(m_context.store, keys::timerInOperation);
+        if (auto const due = m_context.engine.sleepTimerDueAt()) {
             // A running countdown: the picker shows when it ends. It keeps the seconds, so that Set
             // pressed in the countdown's last minute re-arms it for the same stop, not tomorrow's.
             timerPicker->setDate(*due);
             m_timerPicked = true;
         } else if (!(armed && m_timerPicked)) {
             // Nothing picked: the present minute, which Set alone never arms.
-            timerPicker->setDate(minuteOf(engine().currentDate()));
+            timerPicker->setDate(minuteOf(m_context.engine.currentDate()));
             m_timerPicked = false;
         }
         showTimerStopTime();
@@ -99,9 +176,9 @@ void ViewController::toggleTimerMenu()
     togglePopover(popoverTimerView, popoverTimer);
 }
 
-void ViewController::showTimerStopTime()
+void SleepTimerPanel::showTimerStopTime()
 {
-    auto const due = engine().engine().sleepTimer().pendingDueAt();
+    auto const due = m_context.engine.sleepTimerDueAt();
     if (!due) {
         timerStopTimeLabel->setText("No sleep timer running");
         timerActive->setAccessibilityLabel("Sleep timer set");

@@ -2,12 +2,16 @@
 // mixer screen. Nothing here sets a player's volume: the engine applies the rain volume and the
 // levels when it sees "rainVolume" written.
 
+#include "screens/main/VolumePanel.h"
+
 #include <cmath>
 
 #include "app/AppDelegate.h"
 #include "engine/Recordings.h"
+#include "platform/ui/LayoutBindings.h"
 #include "platform/ui/Slider.h"
-#include "screens/main/ViewController.h"
+#include "platform/ui/VolumeView.h"
+#include "screens/main/PopoverAnimations.h"
 #include "settings/SettingsKeys.h"
 
 namespace nimbrel {
@@ -24,9 +28,38 @@ constexpr float untouchedLevel = 1.0f;
 
 }
 
-void ViewController::toggleVolumeMenu()
+VolumePanel::VolumePanel(ScreenContext context)
+    : m_context(std::move(context))
 {
-    auto& store = engine().store();
+}
+
+void VolumePanel::bind(ui::LayoutBindings& bindings)
+{
+    bindings.outlet("volumeDropView", volumeDropView);
+    bindings.outlet("volumeDropViewPopover", volumeDropViewPopover);
+    bindings.outlet("rainVolumeSlider", rainVolumeSlider);
+    bindings.outlet("mainVolumeView", mainVolumeView);
+    bindings.action("rainVolumeSliderAction:", [this] { rainVolumeSliderAction(); });
+    bindings.action("toggleVolumeMenu", [this] { toggleVolumeMenu(); });
+}
+
+void VolumePanel::viewDidLoad(ui::View& rootView)
+{
+    // A system volume view outside the visible area, owned by the root view alone.
+    auto hiddenVolume = std::make_shared<ui::VolumeView>(ui::Rect { -500, -500, 0, 0 });
+    hiddenVolume->setTintColor(ui::Color::rgb(1.0, 0.353, 0.369, 1.0));
+    rootView.addSubview(std::move(hiddenVolume));
+
+    // The rain volume as stored now and as set from outside the screen later (the media
+    // controls), on the slider of every page, open or opened later.
+    m_rainVolumeObservation = m_context.store.observe(
+        std::string(keys::rainVolume.name), [this](std::string_view) { storedRainVolumeChanged(); });
+    storedRainVolumeChanged();
+}
+
+void VolumePanel::toggleVolumeMenu()
+{
+    auto& store = m_context.store;
     if (volumeDropView->isHidden()) {
         if (float const stored = settings::read(store, keys::rainVolume); stored != 0.0f)
             rainVolumeSlider->setValue(stored);
@@ -39,17 +72,17 @@ void ViewController::toggleVolumeMenu()
     volumeDropView->setHidden(true);
 }
 
-void ViewController::rainVolumeSliderAction(ui::View& /*sender*/)
+void VolumePanel::rainVolumeSliderAction()
 {
-    settings::write(engine().store(), keys::rainVolume, static_cast<float>(rainVolumeSlider->value()));
+    settings::write(m_context.store, keys::rainVolume, static_cast<float>(rainVolumeSlider->value()));
 }
 
-void ViewController::storedRainVolumeChanged()
+void VolumePanel::storedRainVolumeChanged()
 {
     // Every written value reaches the slider, 0 and 100 included: a 0 written while the app runs
     // is a volume someone chose, unlike the 0 of a key never stored that opening the panel skips.
     // The slider's own writes come back equal and change nothing.
-    auto const& store = engine().store();
+    auto const& store = m_context.store;
     if (!store.holdsNumber(keys::rainVolume))
         return;
     if (float const stored = settings::read(store, keys::rainVolume);
@@ -57,27 +90,20 @@ void ViewController::storedRainVolumeChanged()
         rainVolumeSlider->setValue(stored);
 }
 
-void ViewController::storeMissingMixerLevels()
+void VolumePanel::storeMissingMixerLevels()
 {
     // A player's present volume already holds the rain volume and any fade in progress: copying
     // it would shrink the levels at every load and overwrite what the mixer set.
-    auto& store = engine().store();
+    auto& store = m_context.store;
     for (auto const& recording : recordings::all)
         if (recording.levelKey && !store.hasKey(*recording.levelKey))
             settings::write(store, *recording.levelKey, untouchedLevel);
 }
 
-void ViewController::saveALLvolumes()
+void VolumePanel::saveALLvolumes()
 {
     storeMissingMixerLevels();
-    engine().store().synchronize();
-}
-
-void ViewController::prepareForSegue(ui::Segue& segue, ui::View* sender)
-{
-    if (segue.identifier == "volume")
-        storeMissingMixerLevels();
-    ui::ViewController::prepareForSegue(segue, sender);
+    m_context.store.synchronize();
 }
 
 }

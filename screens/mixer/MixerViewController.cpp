@@ -4,7 +4,6 @@
 
 #include "app/AppDelegate.h"
 #include "engine/Recordings.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutBindings.h"
@@ -30,14 +29,10 @@ Color const accent = Color::rgb(0.561, 0.722, 1.0);
 
 }
 
-MixerViewController::MixerViewController()
+MixerViewController::MixerViewController(ScreenContext context)
     : ui::ViewController(std::string(layoutName))
+    , m_context(std::move(context))
 {
-}
-
-platform::SettingsStore& MixerViewController::store() const
-{
-    return ui::Application::shared().delegateAs<AppDelegate>()->store();
 }
 
 void MixerViewController::bind(ui::LayoutBindings& bindings)

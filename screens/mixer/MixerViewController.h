@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ScreenContext.h"
 #include "platform/ui/ViewController.h"
 #include "settings/SettingsKeys.h"
 
@@ -30,7 +31,7 @@ public:
     static constexpr std::string_view layoutName = "mixer";
     static constexpr std::string_view controllerName = "MixerViewController";
 
-    MixerViewController();
+    explicit MixerViewController(ScreenContext context);
 
     void bind(ui::LayoutBindings& bindings) override;
     void viewDidLoad() override;
@@ -53,10 +54,11 @@ public:
     std::vector<Row> const& rows() const { return m_rows; }
 
 private:
-    platform::SettingsStore& store() const;
+    platform::SettingsStore& store() const { return m_context.store; }
     // The engine applies levels when it sees the rain volume written: write it unchanged.
     void applyLevels();
 
+    ScreenContext m_context;
     std::vector<Row> m_rows;
 };
 

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/AppDelegate.h"
-#include "platform/log/Log.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/Timer.h"
 #include "platform/ui/Application.h"
@@ -17,14 +15,13 @@
 namespace nimbrel {
 
 using ui::AnimationCurve;
-using ui::Application;
 using ui::Transform;
 using ui::View;
 namespace keys = settings::keys;
 
-DesktopViewController::DesktopViewController(platform::Random* random)
+DesktopViewController::DesktopViewController(ScreenContext context)
     : ui::ViewController(std::string(layoutName))
-    , m_random(random)
+    , m_context(std::move(context))
 {
 }
 
@@ -59,20 +56,11 @@ void DesktopViewController::viewDidLoad()
 
 void DesktopViewController::startDrops()
 {
-    auto* random = m_random;
-    if (!random) {
-        if (auto* delegate = Application::shared().delegateAs<AppDelegate>())
-            random = &delegate->random();
-    }
-    if (!random) {
-        platform::log("The showcase has no random source; no drops fall");
-        return;
-    }
     // The repeating timer's closure holds the water controller; the one-shot timer's too, until
     // it has fired. Batches at 0.1 s, 0.2 s and then every 0.2 s.
-    auto water = std::make_shared<WaterController>(weatherView, *random);
+    auto water = std::make_shared<WaterController>(weatherView, m_context.random);
     auto spawn = [water](platform::Timer&) { water->spawnFirst(); };
-    auto& loop = Application::shared().runLoop();
+    auto& loop = m_context.loop;
     water->timer1 = loop.scheduleTimer(spawnInterval, true, spawn);
     m_spawnTimer = water->timer1;
     m_firstSpawn = loop.scheduleTimer(firstSpawnDelay, false, spawn);
@@ -96,11 +84,8 @@ void DesktopViewController::animateDesktopImage()
 
 void DesktopViewController::openApp()
 {
-    auto* delegate = Application::shared().delegateAs<AppDelegate>();
-    auto const address = delegate
-        ? settings::pageAddress(delegate->store(), keys::desktopAppAddress, settings::defaults::desktopAppAddress)
-        : std::string(settings::defaults::desktopAppAddress);
-    Application::shared().openURL(address);
+    m_context.application.openURL(
+        settings::pageAddress(m_context.store, keys::desktopAppAddress, settings::defaults::desktopAppAddress));
 }
 
 void DesktopViewController::closeView()

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/ScreenContext.h"
 #include "platform/ui/ViewController.h"
 
 namespace nimbrel::platform {
@@ -40,8 +41,8 @@ public:
     static constexpr double returnDamping = 0.8;
     static constexpr double springVelocity = 0.5;
 
-    // The drops draw from `random`; by default the application delegate's.
-    explicit DesktopViewController(platform::Random* random = nullptr);
+    // The drops draw from the context's random source.
+    explicit DesktopViewController(ScreenContext context);
     ~DesktopViewController() override;
 
     void bind(ui::LayoutBindings& bindings) override;
@@ -63,7 +64,7 @@ private:
     void animateDesktopImage();
     void stopDrops();
 
-    platform::Random* m_random { nullptr };
+    ScreenContext m_context;
     std::weak_ptr<platform::Timer> m_spawnTimer;
     std::weak_ptr<platform::Timer> m_firstSpawn;
 };

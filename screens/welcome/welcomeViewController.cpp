@@ -5,18 +5,17 @@
 #include <system_error>
 
 #include "platform/log/Log.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/LayoutBindings.h"
 #include "platform/ui/VideoView.h"
 #include "platform/ui/View.h"
 
 namespace nimbrel {
 
-using ui::Application;
 using ui::View;
 
-welcomeViewController::welcomeViewController()
+welcomeViewController::welcomeViewController(ScreenContext context)
     : ui::ViewController(std::string(layoutName))
+    , m_context(std::move(context))
 {
 }
 
@@ -30,7 +29,7 @@ void welcomeViewController::viewDidLoad()
 {
     // 1. The resource "welcomeVideoE" of type "mov", at the top of the resource directory.
     auto const fileName = std::string(videoResource) + "." + std::string(videoType);
-    auto const path = Application::shared().resourceDirectory() / fileName;
+    auto const path = m_context.resources / fileName;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         platform::log("The welcome video " + path.string() + " is missing; the welcome screen shows its background");

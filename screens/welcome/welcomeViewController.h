@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/ScreenContext.h"
 #include "platform/ui/ViewController.h"
 
 namespace nimbrel::ui {
@@ -28,7 +29,7 @@ public:
     static constexpr std::string_view videoResource = "welcomeVideoE";
     static constexpr std::string_view videoType = "mov";
 
-    welcomeViewController();
+    explicit welcomeViewController(ScreenContext context);
 
     void bind(ui::LayoutBindings& bindings) override;
     void viewDidLoad() override;
@@ -40,6 +41,9 @@ public:
     std::shared_ptr<ui::VideoView> avPlayer;
     // Outlet: the view the video is shown in.
     std::shared_ptr<ui::View> theMainView;
+
+private:
+    ScreenContext m_context;
 };
 
 }

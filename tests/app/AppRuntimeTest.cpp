@@ -59,11 +59,16 @@ TEST(AppRuntimeTest, TheDelegateIsTheApplicationsAndTheLoadingScreenIsShown)
     ASSERT_TRUE(launched) << launched.error();
     auto const& runtime = *launched;
     auto& application = runtime->application();
-    EXPECT_EQ(application.delegateAs<AppDelegate>(), &runtime->delegate());
+    EXPECT_EQ(application.delegate(), &runtime->delegate());
     ASSERT_TRUE(application.rootViewController());
     EXPECT_TRUE(std::dynamic_pointer_cast<LoadingViewController>(application.rootViewController()));
-    // The screens reach the engine through the shared delegate.
-    ui::Application::shared().delegateAs<AppDelegate>()->playPresetStorm(1, 5);
+    // The screens are handed the delegate, the store, the loop and the application in their context.
+    auto const context = runtime->screenContext();
+    EXPECT_EQ(&context.store, &runtime->store());
+    EXPECT_EQ(&context.loop, &runtime->loop());
+    EXPECT_EQ(&context.application, &application);
+    EXPECT_EQ(context.resources, runtime->resources());
+    context.engine.playPresetStorm(1, 5);
     EXPECT_TRUE(runtime->delegate().rainPlayer1().isPlaying());
 }
 
@@ -73,7 +78,7 @@ TEST(AppRuntimeTest, AGivenRootScreenReplacesTheLoadingScreen)
     platform::ManualClock clock;
     auto screen = std::make_shared<ui::ViewController>();
     auto launched = AppRuntime::launch(
-        io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), [&] { return screen; });
+        io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), [&](ScreenContext const&) { return screen; });
     ASSERT_TRUE(launched) << launched.error();
     auto const& runtime = *launched;
     EXPECT_EQ(runtime->application().rootViewController(), screen);
@@ -87,7 +92,7 @@ TEST(AppRuntimeTest, AScreenThatCannotLoadLeavesThePlaceholderAndTheSoundRunning
     platform::ManualClock clock;
     auto launched = AppRuntime::launch(io, clock,
         headless({ .resources = FixtureBank::directory(), .audioOut = "null", .storm = "spring" }),
-        [] { return std::make_shared<ui::ViewController>("no-such-layout"); });
+        [](ScreenContext const&) { return std::make_shared<ui::ViewController>("no-such-layout"); });
     ASSERT_TRUE(launched) << launched.error();
     auto const& runtime = *launched;
     EXPECT_TRUE(std::dynamic_pointer_cast<LoadingViewController>(runtime->application().rootViewController()));

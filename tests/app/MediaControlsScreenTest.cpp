@@ -54,7 +54,7 @@ protected:
         });
     }
 
-    int sliderId() const { return app.screen->rainVolumeSlider->id(); }
+    int sliderId() const { return namedView<ui::Slider>(app.screen->view(), "rainVolumeSlider")->id(); }
 
     // The slider's value in the snapshot a page opened now would start from.
     std::optional<double> newPageSlider() const
@@ -93,26 +93,27 @@ TEST_F(MediaControlsScreenTest, EveryVolumeFromTheMediaControlsReachesTheSliderO
         double sent;
         double slider;
     };
-    auto& s = *app.screen;
-    ASSERT_EQ(s.rainVolumeSlider->value(), 90); // the first-run volume
+    auto const slider = namedView<ui::Slider>(app.screen->view(), "rainVolumeSlider");
+    auto& volumePanel = app.screen->volume();
+    ASSERT_EQ(slider->value(), 90); // the first-run volume
     // The ends of the range, plain values between and out-of-range values clamped to the ends,
     // each after a different one, first with the volume panel closed and then with it open.
     for (bool const panelOpen : { false, true }) {
         if (panelOpen)
-            s.toggleVolumeMenu();
+            volumePanel.toggleVolumeMenu();
         for (auto const& c : { Case { 0.5, 50 }, Case { 1.0, 100 }, Case { 0.0, 0 }, Case { 0.25, 25 },
                  Case { 1.7, 100 }, Case { -0.2, 0 }, Case { 0.9, 90 }, Case { 0.0, 0 } }) {
             setVolume(c.sent);
             EXPECT_FLOAT_EQ(settings::read(app.store(), keys::rainVolume), static_cast<float>(c.slider)) << c.sent;
-            EXPECT_EQ(s.rainVolumeSlider->value(), c.slider) << c.sent << (panelOpen ? ", panel open" : "");
+            EXPECT_EQ(slider->value(), c.slider) << c.sent << (panelOpen ? ", panel open" : "");
             EXPECT_EQ(openPageSlider, c.slider) << c.sent << (panelOpen ? ", panel open" : "");
             EXPECT_EQ(newPageSlider(), c.slider) << c.sent << (panelOpen ? ", panel open" : "");
         }
     }
     // Closed and opened again on the volume of 0 the controls set: the slider stays at 0.
-    s.toggleVolumeMenu();
-    s.toggleVolumeMenu();
-    EXPECT_EQ(s.rainVolumeSlider->value(), 0);
+    volumePanel.toggleVolumeMenu();
+    volumePanel.toggleVolumeMenu();
+    EXPECT_EQ(slider->value(), 0);
 }
 
 }

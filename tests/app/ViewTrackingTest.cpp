@@ -35,7 +35,7 @@ TEST(ViewTrackingTest, EachAppearanceOfAScreenIsRecordedByItsClassAndNothingIsSe
     EXPECT_EQ(analytics.recordedViews(), (Views { "ViewController", "welcomeViewController", "ViewController" }));
 
     // A page sheet leaves the main screen showing underneath: only the sheet's appearance counts.
-    app.screen->isDesktopButton->sendActions(ui::ControlEvent::TouchUpInside);
+    namedView<ui::Button>(app.screen->view(), "isDesktopButton")->sendActions(ui::ControlEvent::TouchUpInside);
     app.advanceTo(2);
     press(app.screen->presentedViewController()->view(), "showcaseCloseButton");
     app.advanceTo(3);

@@ -228,7 +228,7 @@ describe('main screen panels', () => {
       await view(page, 'shareButton').click();
       await page.waitForFunction(() => window.shared.length === 1);
       const [shared] = await page.evaluate(() => window.shared);
-      assert.equal(shared.text, 'You should check out Nimbrel, amazing realaxing rain iPhone App');
+      assert.equal(shared.text, 'You should check out Nimbrel, amazing relaxing rain app');
       assert.equal(shared.url, settings.appPageAddress);
       assert.equal(shared.files.length, 1);
       assert.equal(shared.files[0][1], 'image/png');
@@ -240,7 +240,7 @@ describe('main screen panels', () => {
       await shown(plain, 'popover');
       await view(plain, 'shareButton').click();
       await plain.locator('#share').waitFor({ state: 'visible' });
-      assert.equal(await plain.locator('#share .share-text').textContent(), 'You should check out Nimbrel, amazing realaxing rain iPhone App');
+      assert.equal(await plain.locator('#share .share-text').textContent(), 'You should check out Nimbrel, amazing relaxing rain app');
       assert.equal(await plain.locator('#share .share-link').getAttribute('href'), settings.appPageAddress);
       await plain.waitForFunction(() => document.querySelector('#share .share-image').naturalWidth > 0);
       await screenshot(plain, 'share-panel');

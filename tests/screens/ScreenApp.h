@@ -67,10 +67,10 @@ public:
                 .memoryStore = options.dataDir.empty(),
                 .storm = { .resources = screenResources(options.withVideo, options.withEffects), .audioOut = "null" },
                 .wallClock = [this] { return wallStart + clock.now(); } },
-            [&] {
+            [&](ScreenContext const& context) {
                 if (options.stored)
-                    options.stored(ui::Application::shared().delegateAs<AppDelegate>()->store());
-                screen = std::make_shared<ViewController>();
+                    options.stored(context.store);
+                screen = std::make_shared<ViewController>(context);
                 return screen;
             });
         EXPECT_TRUE(launched) << launched.error();
@@ -106,6 +106,15 @@ inline std::shared_ptr<ui::View> findView(std::shared_ptr<ui::View> const& root,
             return found;
     }
     return nullptr;
+}
+
+// The view of class T named `name` under `root`, as a page finds it; a test failure when there is none.
+template <typename T> std::shared_ptr<T> namedView(std::shared_ptr<ui::View> const& root, std::string_view name)
+{
+    auto found = std::dynamic_pointer_cast<T>(findView(root, name));
+    if (!found)
+        ADD_FAILURE() << "no " << T::typeName << " named " << name;
+    return found;
 }
 
 }

@@ -25,6 +25,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nimbrel-gallery: --layout-test FILE: give an existing layout file\n");
         return 2;
     }
-    return nimbrel::runCommandLine(static_cast<int>(arguments.size()), arguments.data(),
-        [layout] { return nimbrel::ui::GalleryController::make(nimbrel::ui::Application::shared(), layout); });
+    return nimbrel::runCommandLine(
+        static_cast<int>(arguments.size()), arguments.data(), [layout](nimbrel::ScreenContext const& context) {
+            return nimbrel::ui::GalleryController::make(context.application, layout);
+        });
 }

@@ -21,10 +21,19 @@ struct MainScreenApp : ScreenApp {
     {
     }
 
+    std::shared_ptr<ui::View> effectinView() const { return namedView<ui::View>(screen->view(), "effectinView"); }
+    // The one effect view (a test failure when there is not exactly one).
+    std::shared_ptr<ui::ParticleView> effectView() const
+    {
+        auto const views = effectViews();
+        EXPECT_EQ(views.size(), 1u);
+        return views.empty() ? nullptr : std::static_pointer_cast<ui::ParticleView>(views.front()->shared_from_this());
+    }
+
     std::vector<ui::ParticleView*> effectViews() const
     {
         std::vector<ui::ParticleView*> found;
-        for (auto const& view : screen->effectinView->subviews())
+        for (auto const& view : effectinView()->subviews())
             if (auto* particles = dynamic_cast<ui::ParticleView*>(view.get()))
                 found.push_back(particles);
         return found;
@@ -34,38 +43,37 @@ struct MainScreenApp : ScreenApp {
 TEST(MainScreenEffectTest, ThePhonesFileUntilAPageReportsATabletThenTheTabletsFile)
 {
     MainScreenApp app;
-    auto& screen = *app.screen;
     auto const check = [&](std::string const& file) {
         SCOPED_TRACE(file);
         ASSERT_EQ(app.effectViews().size(), 1u);
-        ASSERT_EQ(screen.effectinView->subviews().at(1), screen.effectView) << "above the backdrop, below the rest";
-        EXPECT_EQ(screen.effectView->name(), file);
-        ASSERT_TRUE(screen.effectView->emitter());
-        EXPECT_EQ(screen.effectView->modelFrame(), (ui::Rect { 0, 0, 375, 667 }));
-        EXPECT_EQ(screen.effectView->transform(), ui::Transform::scale(1, -1));
+        auto const effectView = app.effectView();
+        ASSERT_EQ(app.effectinView()->subviews().at(1), effectView) << "above the backdrop, below the rest";
+        EXPECT_EQ(effectView->name(), file);
+        ASSERT_TRUE(effectView->emitter());
+        EXPECT_EQ(effectView->modelFrame(), (ui::Rect { 0, 0, 375, 667 }));
+        EXPECT_EQ(effectView->transform(), ui::Transform::scale(1, -1));
     };
     // No page has said what it is yet: a phone.
-    ASSERT_FALSE(ui::Application::shared().idiom());
+    ASSERT_FALSE(app.application().idiom());
     check("falling boxes.ped");
-    auto const phoneEmitter = *screen.effectView->emitter();
+    auto const phoneEmitter = *app.effectView()->emitter();
 
-    ui::Application::shared().setIdiom(ui::Idiom::Tablet);
+    app.application().setIdiom(ui::Idiom::Tablet);
     check("falling boxes ipad.ped");
-    EXPECT_NE(*screen.effectView->emitter(), phoneEmitter);
+    EXPECT_NE(*app.effectView()->emitter(), phoneEmitter);
 
-    ui::Application::shared().setIdiom(ui::Idiom::Phone);
+    app.application().setIdiom(ui::Idiom::Phone);
     check("falling boxes.ped");
-    EXPECT_EQ(*screen.effectView->emitter(), phoneEmitter);
+    EXPECT_EQ(*app.effectView()->emitter(), phoneEmitter);
 }
 
 TEST(MainScreenEffectTest, WithoutItsFileTheScreenWorksWithoutTheEffectAndSaysWhyOnce)
 {
     LogCapture log;
     MainScreenApp app(false);
-    auto& screen = *app.screen;
     ASSERT_EQ(app.effectViews().size(), 1u);
-    EXPECT_FALSE(screen.effectView->emitter());
-    EXPECT_EQ(screen.currentStormLabel->text(), "Summer Storm");
+    EXPECT_FALSE(app.effectView()->emitter());
+    EXPECT_EQ(namedView<ui::Label>(app.screen->view(), "currentStormLabel")->text(), "Summer Storm");
     auto const lines = log.lines();
     auto const about = std::count_if(lines.begin(), lines.end(),
         [](std::string const& line) { return line.find("falling boxes.ped") != std::string::npos; });

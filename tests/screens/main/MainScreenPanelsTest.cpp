@@ -28,13 +28,6 @@ namespace keys = settings::keys;
 using ui::ChangeSource;
 using ui::ControlEvent;
 
-// A returning user: the start hint and the welcome screen have been seen.
-void seenHint(platform::SettingsStore& store)
-{
-    store.setBool(true, keys::secondRun);
-    store.setBool(true, keys::firstRun);
-}
-
 // A sender carrying the tag a control of the layout would send.
 std::shared_ptr<ui::View> tagged(int tag)
 {
@@ -50,7 +43,7 @@ double wallNow(MainScreen& app)
 
 void pickIn(MainScreen& app, double secondsFromNow)
 {
-    app.screen->timerPicker->setDate(wallNow(app) + secondsFromNow, ChangeSource::User);
+    app.views().timerPicker->setDate(wallNow(app) + secondsFromNow, ChangeSource::User);
 }
 
 bool counting(MainScreen& app)
@@ -87,16 +80,16 @@ TEST(MainScreenPanelsTest, APickedTimeOfDayBecomesTheSpanUntilItsNextOccurrence)
              Case { -90000, false, 0 },
          }) {
         SCOPED_TRACE(c.picked);
-        MainScreen app(seenHint);
+        MainScreen app(returningUser);
         app.advanceTo(0.7); // a wall time between two seconds: both are truncated
         pickIn(app, c.picked);
         EXPECT_EQ(app.store().boolForKey(keys::timerInOperation), c.recorded);
         EXPECT_EQ(app.store().integerForKey(keys::sleepTiming), c.seconds);
-        EXPECT_EQ(app.screen->timerActive->isHidden(), !c.recorded);
+        EXPECT_EQ(app.views().timerActive->isHidden(), !c.recorded);
     }
 
     // A pick that records nothing leaves an earlier one as it was.
-    MainScreen app(seenHint);
+    MainScreen app(returningUser);
     pickIn(app, 600);
     pickIn(app, 0);
     EXPECT_TRUE(app.store().boolForKey(keys::timerInOperation));
@@ -105,10 +98,10 @@ TEST(MainScreenPanelsTest, APickedTimeOfDayBecomesTheSpanUntilItsNextOccurrence)
 
 TEST(MainScreenPanelsTest, SetArmsTheTimerForThePickedTimeCountedFromThePress)
 {
-    MainScreen app(seenHint);
-    auto& s = *app.screen;
+    MainScreen app(returningUser);
+    auto const s = app.views();
     app.press();
-    s.toggleTimerMenu();
+    app.screen->sleepTimer().toggleTimerMenu();
     EXPECT_FALSE(s.popoverTimerView->isHidden());
     EXPECT_EQ(s.timerStopTimeLabel->text(), "No sleep timer running");
     double const target = wallNow(app) + 1800;
@@ -117,7 +110,7 @@ TEST(MainScreenPanelsTest, SetArmsTheTimerForThePickedTimeCountedFromThePress)
     EXPECT_FALSE(counting(app));
 
     app.advanceTo(100); // the user dawdles before pressing Set
-    s.setTimer(*s.timerPicker);
+    app.screen->sleepTimer().setTimer();
     EXPECT_EQ(app.store().integerForKey(keys::sleepTiming), 1700);
     EXPECT_TRUE(s.popoverTimerView->isHidden());
     EXPECT_EQ(s.timerStopTimeLabel->text(), "The storm stops at " + localClock(target));
@@ -135,23 +128,23 @@ TEST(MainScreenPanelsTest, SetArmsTheTimerForThePickedTimeCountedFromThePress)
 
 TEST(MainScreenPanelsTest, SetWithoutAPickArmsNothingAndClosingKeepsAPick)
 {
-    MainScreen app(seenHint);
-    auto& s = *app.screen;
-    s.toggleTimerMenu(); // the picker shows the present minute
+    MainScreen app(returningUser);
+    auto const s = app.views();
+    app.screen->sleepTimer().toggleTimerMenu(); // the picker shows the present minute
     app.advanceTo(90);
-    s.setTimer(*s.timerPicker); // never moved: a day-long timer would surprise anyone
+    app.screen->sleepTimer().setTimer(); // never moved: a day-long timer would surprise anyone
     EXPECT_FALSE(app.store().boolForKey(keys::timerInOperation));
     EXPECT_FALSE(counting(app));
 
-    s.toggleTimerMenu();
+    app.screen->sleepTimer().toggleTimerMenu();
     pickIn(app, 600);
-    s.toggleTimerMenu(); // closed without Set: still Picked, the icon pulsing
+    app.screen->sleepTimer().toggleTimerMenu(); // closed without Set: still Picked, the icon pulsing
     EXPECT_TRUE(s.popoverTimerView->isHidden());
     EXPECT_TRUE(app.store().boolForKey(keys::timerInOperation));
     EXPECT_FALSE(s.timerActive->isHidden());
     app.advanceTo(120);
-    s.toggleTimerMenu(); // the pick is still shown, and Set counts from now
-    s.setTimer(*s.timerPicker);
+    app.screen->sleepTimer().toggleTimerMenu(); // the pick is still shown, and Set counts from now
+    app.screen->sleepTimer().setTimer();
     EXPECT_EQ(app.store().integerForKey(keys::sleepTiming), 570);
 }
 
@@ -159,15 +152,15 @@ TEST(MainScreenPanelsTest, ATimerStillDueAfterARestartIsShownByThePanelAndTheIco
 {
     double const due = MainScreen::wallStart + 2400;
     MainScreen app([due](platform::SettingsStore& store) {
-        seenHint(store);
+        returningUser(store);
         store.setBool(true, keys::timerInOperation);
         store.setInteger(3000, keys::sleepTiming);
         store.setFloat(due, keys::sleepTimerDueAt);
     });
-    auto& s = *app.screen;
+    auto const s = app.views();
     EXPECT_FALSE(s.timerActive->isHidden());
     EXPECT_EQ(s.timerActive->accessibilityLabel(), "Sleep timer: the storm stops at " + localClock(due));
-    s.toggleTimerMenu();
+    app.screen->sleepTimer().toggleTimerMenu();
     EXPECT_EQ(s.timerPicker->date(), due);
     EXPECT_EQ(s.timerStopTimeLabel->text(), "The storm stops at " + localClock(due));
 }
@@ -190,8 +183,8 @@ TEST(MainScreenPanelsTest, AStoredStopIsShownOnTheMinuteThePickerShowsAndOnlyWit
                 { "sleepTiming", 3000 }, { "sleepTimerDueAt", c.due } }
                 .dump());
         ScreenApp app({ .withVideo = false, .dataDir = data.path() });
-        auto& s = *app.screen;
-        s.toggleTimerMenu();
+        MainViews const s(app.screen->view());
+        app.screen->sleepTimer().toggleTimerMenu();
         ASSERT_TRUE(s.timerPicker->date()) << c.name;
         double const picked = *s.timerPicker->date();
         if (c.shown) {
@@ -213,14 +206,14 @@ TEST(MainScreenPanelsTest, AStoredStopIsShownOnTheMinuteThePickerShowsAndOnlyWit
 
 TEST(MainScreenPanelsTest, TheMenusCancelEndsOnlyTheTimerAndThePlayButtonKeepsItsState)
 {
-    MainScreen app(seenHint);
-    auto& s = *app.screen;
+    MainScreen app(returningUser);
+    auto const s = app.views();
     app.press();
-    s.toggleTimerMenu();
+    app.screen->sleepTimer().toggleTimerMenu();
     pickIn(app, 600);
-    s.setTimer(*s.timerPicker);
-    s.toggleTimerMenu(); // open again, as when its cancel control is used
-    s.menuButtonActions(*tagged(1));
+    app.screen->sleepTimer().setTimer();
+    app.screen->sleepTimer().toggleTimerMenu(); // open again, as when its cancel control is used
+    app.screen->menus().menuButtonActions(*tagged(1));
     EXPECT_TRUE(s.popoverTimerView->isHidden());
     EXPECT_FALSE(app.store().boolForKey(keys::timerInOperation));
     EXPECT_TRUE(s.timerActive->isHidden());
@@ -234,7 +227,7 @@ TEST(MainScreenPanelsTest, TheMenusCancelEndsOnlyTheTimerAndThePlayButtonKeepsIt
     EXPECT_FALSE(app.delegate().isStuffPlaying());
 
     // With no timer at all, tag 1 still toggles the panel and asks the engine to cancel.
-    s.menuButtonActions(*tagged(1));
+    app.screen->menus().menuButtonActions(*tagged(1));
     EXPECT_FALSE(s.popoverTimerView->isHidden());
     EXPECT_TRUE(s.timerActive->isHidden());
 }
@@ -244,16 +237,16 @@ TEST(MainScreenPanelsTest, TheSliderShowsTheStoredVolumeFromTheStart)
     // A page opened before the panel ever was shows the volume the storm plays at, not the
     // layout's.
     MainScreen app([](platform::SettingsStore& store) {
-        seenHint(store);
+        returningUser(store);
         store.setFloat(40, keys::rainVolume);
     });
-    EXPECT_EQ(app.screen->rainVolumeSlider->value(), 40);
+    EXPECT_EQ(app.views().rainVolumeSlider->value(), 40);
 }
 
 TEST(MainScreenPanelsTest, TheVolumePanelShowsAndWritesTheRainVolume)
 {
-    MainScreen app(seenHint);
-    auto& s = *app.screen;
+    MainScreen app(returningUser);
+    auto const s = app.views();
     app.pick(3);
     app.advanceTo(5); // past the fade-in
     // A 0 written now moves the slider (as any written volume does); the slider moved elsewhere
@@ -261,14 +254,14 @@ TEST(MainScreenPanelsTest, TheVolumePanelShowsAndWritesTheRainVolume)
     app.store().setFloat(0, keys::rainVolume);
     EXPECT_EQ(s.rainVolumeSlider->value(), 0);
     s.rainVolumeSlider->setValue(12);
-    s.toggleVolumeMenu();
+    app.screen->volume().toggleVolumeMenu();
     EXPECT_FALSE(s.volumeDropView->isHidden());
     EXPECT_EQ(s.rainVolumeSlider->value(), 12);
-    s.toggleVolumeMenu();
+    app.screen->volume().toggleVolumeMenu();
     EXPECT_TRUE(s.volumeDropView->isHidden());
 
     app.store().setFloat(40, keys::rainVolume);
-    s.toggleVolumeMenu();
+    app.screen->volume().toggleVolumeMenu();
     EXPECT_EQ(s.rainVolumeSlider->value(), 40);
     s.rainVolumeSlider->setValue(50, ChangeSource::User);
     EXPECT_FLOAT_EQ(app.store().floatForKey(keys::rainVolume), 50);
@@ -278,30 +271,30 @@ TEST(MainScreenPanelsTest, TheVolumePanelShowsAndWritesTheRainVolume)
 TEST(MainScreenPanelsTest, MixerLevelsAreCreatedOnceAndNeverOverwrittenByLoadsOrTheSegue)
 {
     MainScreen app([](platform::SettingsStore& store) {
-        seenHint(store);
+        returningUser(store);
         store.setFloat(0.3, keys::rp3);
     });
-    auto& s = *app.screen;
+    auto const s = app.views();
     EXPECT_FLOAT_EQ(app.store().floatForKey(keys::rp3), 0.3f);
     for (auto key : { keys::rp1, keys::rp6, keys::ep1, keys::ep3, keys::slp, keys::rep, keys::sp })
         EXPECT_FLOAT_EQ(app.store().floatForKey(key), 1.0f) << key.name;
 
     app.pick(3); // playing, and mid-fade: the players' volumes are neither 0.3 nor 1
     app.advanceTo(1);
-    s.saveALLvolumes();
-    ASSERT_TRUE(s.performSegue("volume").ok());
+    app.screen->volume().saveALLvolumes();
+    ASSERT_TRUE(app.screen->performSegue("volume").ok());
     EXPECT_FLOAT_EQ(app.store().floatForKey(keys::rp3), 0.3f);
     EXPECT_FLOAT_EQ(app.store().floatForKey(keys::rp1), 1.0f);
 }
 
 TEST(MainScreenPanelsTest, TheMixerChangesWhatIsHeardAtOnceAndThunderCanBeSilenced)
 {
-    MainScreen app(seenHint);
-    auto& s = *app.screen;
+    MainScreen app(returningUser);
+    auto const s = app.views();
     app.pick(3);
     app.advanceTo(5);
-    ASSERT_TRUE(s.performSegue("volume").ok());
-    auto mixer = std::dynamic_pointer_cast<MixerViewController>(s.presentedViewController());
+    ASSERT_TRUE(app.screen->performSegue("volume").ok());
+    auto mixer = std::dynamic_pointer_cast<MixerViewController>(app.screen->presentedViewController());
     ASSERT_TRUE(mixer);
     auto const& rows = mixer->rows();
     ASSERT_EQ(rows.size(), 13u);
@@ -331,14 +324,14 @@ TEST(MainScreenPanelsTest, TheMixerChangesWhatIsHeardAtOnceAndThunderCanBeSilenc
 
     mixer->close();
     app.advanceTo(31);
-    EXPECT_EQ(s.presentedViewController(), nullptr);
+    EXPECT_EQ(app.screen->presentedViewController(), nullptr);
 }
 
 TEST(MainScreenPanelsTest, TheMenuClosesItselfTenSecondsAfterEachOpening)
 {
-    MainScreen app(seenHint);
-    auto& s = *app.screen;
-    s.menuButtonAction(*s.menuButton);
+    MainScreen app(returningUser);
+    auto const s = app.views();
+    s.menuButton->sendActions(ControlEvent::TouchUpInside);
     EXPECT_TRUE(s.menuButton->isSelected());
     app.advanceTo(0.5);
     for (auto* item : { &s.volumeButton, &s.waterButton, &s.timerButton, &s.starButton })
@@ -357,11 +350,11 @@ TEST(MainScreenPanelsTest, TheMenuClosesItselfTenSecondsAfterEachOpening)
 
     // Opened at 20, closed by hand at 22, opened again at 26: the first opening's close comes at 30.
     app.advanceTo(20);
-    s.menuButtonAction(*s.menuButton);
+    s.menuButton->sendActions(ControlEvent::TouchUpInside);
     app.advanceTo(22);
-    s.menuButtonAction(*s.menuButton);
+    s.menuButton->sendActions(ControlEvent::TouchUpInside);
     app.advanceTo(26);
-    s.menuButtonAction(*s.menuButton);
+    s.menuButton->sendActions(ControlEvent::TouchUpInside);
     app.advanceTo(29.9);
     EXPECT_TRUE(s.menuButton->isSelected());
     app.advanceTo(30);
@@ -370,56 +363,57 @@ TEST(MainScreenPanelsTest, TheMenuClosesItselfTenSecondsAfterEachOpening)
 
 TEST(MainScreenPanelsTest, EveryTagOpensWhatItNamesAndOtherTagsNothing)
 {
-    MainScreen app(seenHint);
-    auto& s = *app.screen;
+    MainScreen app(returningUser);
+    auto const s = app.views();
+    auto& menus = app.screen->menus();
     struct Case {
         bool popup; // popupMenuAction: or menuButtonActions:
         int tag;
-        std::shared_ptr<ui::View> ViewController::*backdrop; // null: none
+        char const* backdrop; // null: none
     };
-    for (auto const& c :
-        { Case { false, 2, &ViewController::waterDropView }, Case { false, 3, &ViewController::popoverTimerView },
-            Case { false, 4, &ViewController::volumeDropView }, Case { true, 4, &ViewController::popupBackgroundView },
-            Case { true, 5, &ViewController::popupBackgroundView }, Case { true, 6, &ViewController::waterDropView },
-            Case { true, 7, &ViewController::volumeDropView }, Case { false, 0, nullptr }, Case { false, 5, nullptr },
-            Case { true, 8, nullptr }, Case { true, -1, nullptr } }) {
+    auto const backdrops = { "waterDropView", "popoverTimerView", "volumeDropView", "popupBackgroundView" };
+    for (auto const& c : { Case { false, 2, "waterDropView" }, Case { false, 3, "popoverTimerView" },
+             Case { false, 4, "volumeDropView" }, Case { true, 4, "popupBackgroundView" },
+             Case { true, 5, "popupBackgroundView" }, Case { true, 6, "waterDropView" },
+             Case { true, 7, "volumeDropView" }, Case { false, 0, nullptr }, Case { false, 5, nullptr },
+             Case { true, 8, nullptr }, Case { true, -1, nullptr } }) {
         SCOPED_TRACE(::testing::Message() << (c.popup ? "popup " : "menu ") << c.tag);
-        auto const act = [&] { c.popup ? s.popupMenuAction(*tagged(c.tag)) : s.menuButtonActions(*tagged(c.tag)); };
+        auto const act
+            = [&] { c.popup ? menus.popupMenuAction(*tagged(c.tag)) : menus.menuButtonActions(*tagged(c.tag)); };
         act();
-        for (auto backdrop : { &ViewController::waterDropView, &ViewController::popoverTimerView,
-                 &ViewController::volumeDropView, &ViewController::popupBackgroundView })
-            EXPECT_EQ((s.*backdrop)->isHidden(), backdrop != c.backdrop);
+        for (std::string_view backdrop : backdrops)
+            EXPECT_EQ(s.find<ui::View>(backdrop)->isHidden(), !c.backdrop || backdrop != c.backdrop) << backdrop;
         act();
         if (c.backdrop) {
-            EXPECT_TRUE((s.*c.backdrop)->isHidden());
+            EXPECT_TRUE(s.find<ui::View>(c.backdrop)->isHidden());
         }
     }
 }
 
 TEST(MainScreenPanelsTest, HelpShowsEachTopicAndAnUnknownTagOnlyToggles)
 {
-    MainScreen app(seenHint);
-    auto& s = *app.screen;
+    MainScreen app(returningUser);
+    auto const s = app.views();
     struct Case {
         int tag;
         char const* title;
     };
     for (auto const& c : { Case { 0, "Storm Type" }, Case { 1, "Storm cycle" }, Case { 2, "Thunder Intensity" },
              Case { 3, "Preset Moods" }, Case { 4, "Adjust Storm" } }) {
-        s.showHelpView(*tagged(c.tag));
+        app.screen->menus().showHelpView(*tagged(c.tag));
         EXPECT_FALSE(s.helpView->isHidden());
         EXPECT_EQ(s.helpViewText->text(), c.title);
-        s.closeHelpView(*s.helpView);
+        app.screen->menus().closeHelpView();
         EXPECT_TRUE(s.helpView->isHidden());
     }
     EXPECT_EQ(s.helpViewDescription->text(),
         "On this page you can adjust various settings for the storms using sliders. These are remembered for the next "
         "time you start a storm.");
     for (int tag : { 7, -1 }) {
-        s.showHelpView(*tagged(tag));
+        app.screen->menus().showHelpView(*tagged(tag));
         EXPECT_FALSE(s.helpView->isHidden());
         EXPECT_EQ(s.helpViewText->text(), "Adjust Storm");
-        s.showHelpView(*tagged(tag));
+        app.screen->menus().showHelpView(*tagged(tag));
         EXPECT_TRUE(s.helpView->isHidden());
     }
 }
@@ -427,29 +421,29 @@ TEST(MainScreenPanelsTest, HelpShowsEachTopicAndAnUnknownTagOnlyToggles)
 TEST(MainScreenPanelsTest, PagesAndShareReachThePageWithTheConfiguredAddressesOnly)
 {
     MainScreen app([](platform::SettingsStore& store) {
-        seenHint(store);
+        returningUser(store);
         store.setString("https://maker.example.net/apps", keys::makerPageAddress);
         store.setString("javascript:alert(1)", keys::storePageAddress);
     });
-    auto& s = *app.screen;
-    auto& application = ui::Application::shared();
+    auto const s = app.views();
+    auto& application = app.application();
     application.setConnectedPages(1);
     EXPECT_FALSE(s.ticketsButton->isEnabled()); // no access value configured
 
     for (int tag : { 0, 1, 2, 3 })
-        s.popupMenuAction(*tagged(tag));
+        app.screen->menus().popupMenuAction(*tagged(tag));
     auto actions = application.takePageActions();
     ASSERT_EQ(actions.size(), 2u); // the store address is refused, tickets have no access value
     EXPECT_EQ(actions[0].kind, ui::PageAction::Kind::OpenUrl);
     EXPECT_EQ(actions[0].url, "https://maker.example.net/apps");
     EXPECT_EQ(actions[1].kind, ui::PageAction::Kind::Share);
-    EXPECT_EQ(actions[1].text, "You should check out Nimbrel, amazing realaxing rain iPhone App");
+    EXPECT_EQ(actions[1].text, "You should check out Nimbrel, amazing relaxing rain app");
     EXPECT_EQ(actions[1].url, settings::defaults::appPageAddress);
     EXPECT_EQ(actions[1].image, ""); // the test resources have no share image
 
     app.store().setString("https://help.example.com/", keys::ticketsHost);
     app.store().setString("0420", keys::ticketsAccessValue);
-    s.popupMenuAction(*tagged(1));
+    app.screen->menus().popupMenuAction(*tagged(1));
     actions = application.takePageActions();
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].url, "https://help.example.com/tickets/?key=0420&version=1.00&app=Nimbrel");

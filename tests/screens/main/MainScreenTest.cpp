@@ -23,7 +23,7 @@ using ui::ControlEvent;
 TEST(MainScreenTest, AFreshInstallShowsSummerAndTheStartHintOnce)
 {
     auto app = std::make_unique<MainScreen>();
-    auto& s = *app->screen;
+    auto const s = app->views();
     for (auto* selector : { &s.stormSlider, &s.stormDistanceSlider, &s.stormDurationSlider, &s.thunderIntensitySlider,
              &s.presetMoodslider })
         EXPECT_EQ((*selector)->value(), "1");
@@ -50,7 +50,7 @@ TEST(MainScreenTest, AFreshInstallShowsSummerAndTheStartHintOnce)
     app.reset();
 
     MainScreen again([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
-    EXPECT_TRUE(again.screen->startHelpText->isHidden());
+    EXPECT_TRUE(again.views().startHelpText->isHidden());
 }
 
 TEST(MainScreenTest, StoredChoicesAreRestoredWithoutStartingOrWritingAnything)
@@ -74,7 +74,7 @@ TEST(MainScreenTest, StoredChoicesAreRestoredWithoutStartingOrWritingAnything)
                 store.setInteger(c.custom, key);
             store.setBool(true, keys::secondRun);
         });
-        auto& s = *app.screen;
+        auto const s = app.views();
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(s.stormSlider->selectedIndex(), c.kindIndex);
         for (auto* selector :
@@ -92,7 +92,7 @@ TEST(MainScreenTest, StoredChoicesAreRestoredWithoutStartingOrWritingAnything)
 TEST(MainScreenTest, PickingAKindStartsItStoresItAndShowsTheCustomControlsForCustomOnly)
 {
     MainScreen app;
-    auto& s = *app.screen;
+    auto const s = app.views();
     app.pick(3);
     EXPECT_TRUE(app.delegate().rainPlayer3().isPlaying());
     EXPECT_EQ(app.store().integerForKey(keys::currentStorm), 3);
@@ -114,7 +114,7 @@ TEST(MainScreenTest, PickingAKindStartsItStoresItAndShowsTheCustomControlsForCus
 TEST(MainScreenTest, ACustomSettingIsStoredAndAppliedOnlyByTheApplyControl)
 {
     MainScreen app;
-    auto& s = *app.screen;
+    auto const s = app.views();
     app.pick(5);
     app.advanceTo(10);
     EXPECT_TRUE(s.applyButton->isHidden());
@@ -127,7 +127,7 @@ TEST(MainScreenTest, ACustomSettingIsStoredAndAppliedOnlyByTheApplyControl)
     EXPECT_NEAR(scaleAt(*s.applyButton, 11), 1.0, 1e-9);
     EXPECT_FALSE(app.delegate().relaxPlayer().isPlaying()); // nothing heard until applied
 
-    s.applyAction(*s.applyButton);
+    app.screen->customStorm().applyAction();
     EXPECT_TRUE(app.delegate().relaxPlayer().isPlaying());
     EXPECT_EQ(app.delegate().engine().custom().customStormTimer()->interval(), 600);
     app.advanceTo(11.2);
@@ -140,10 +140,10 @@ TEST(MainScreenTest, ApplyingTheCustomStormLeavesThePlayButtonShowingItPlays)
     // Apply stops everything and starts the custom storm: the button that follows playback must
     // not be left showing "stopped" while the storm plays.
     MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
-    auto& s = *app.screen;
+    auto const s = app.views();
     app.pick(5);
     s.stormDistanceSlider->setSelectedIndex(1, ChangeSource::User);
-    s.applyAction(*s.applyButton);
+    app.screen->customStorm().applyAction();
     EXPECT_TRUE(app.delegate().isStuffPlaying());
     EXPECT_TRUE(s.playButton->isSelected());
 }
@@ -151,7 +151,7 @@ TEST(MainScreenTest, ApplyingTheCustomStormLeavesThePlayButtonShowingItPlays)
 TEST(MainScreenTest, StopLocksThePlayButtonForThreeSecondsAndEndsTheSleepTimer)
 {
     MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
-    auto& s = *app.screen;
+    auto const s = app.views();
     app.press(); // the selector's Summer, without storing a kind
     EXPECT_TRUE(app.delegate().rainPlayer1().isPlaying());
     EXPECT_TRUE(s.playButton->isSelected());
@@ -187,7 +187,7 @@ TEST(MainScreenTest, APanelSpringsInATenthAfterItsBackdropAndShrinksAwayWhenClos
         store.setBool(true, keys::secondRun);
         store.setInteger(5, keys::currentStorm);
     });
-    auto& s = *app.screen;
+    auto const s = app.views();
     app.advanceTo(1);
     s.customButton->sendActions(ControlEvent::TouchUpInside);
     EXPECT_FALSE(s.customPanelView->isHidden());
@@ -210,7 +210,7 @@ TEST(MainScreenTest, APanelSpringsInATenthAfterItsBackdropAndShrinksAwayWhenClos
 TEST(MainScreenTest, AClapFlashesTheLightning)
 {
     MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
-    auto& s = *app.screen;
+    auto const s = app.views();
     auto const layoutColour = s.lightningView->backgroundColor();
     EXPECT_TRUE(s.lightningView->isHidden());
     app.delegate().engine().thunder().thunderPlayerMethod();
@@ -231,9 +231,9 @@ TEST(MainScreenTest, TheTimerFlagStillReachesTheScreenAfterAnotherScreenCameAndW
         store.setBool(true, keys::secondRun);
         store.setBool(true, keys::firstRun); // no welcome screen in the way
     });
-    auto& s = *app.screen;
-    s.presentViewController(std::make_shared<ui::ViewController>(), false);
-    s.dismissViewController(false);
+    auto const s = app.views();
+    app.screen->presentViewController(std::make_shared<ui::ViewController>(), false);
+    app.screen->dismissViewController(false);
     app.advanceTo(1);
     app.store().setBool(true, keys::timerInOperation);
     EXPECT_FALSE(s.timerActive->isHidden());
@@ -247,7 +247,7 @@ TEST(MainScreenTest, TheTimerFlagStillReachesTheScreenAfterAnotherScreenCameAndW
 TEST(MainScreenTest, StartsAndStopsFromTheDesktopsMediaControlsShowOnThePlayButton)
 {
     MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
-    auto& s = *app.screen;
+    auto const s = app.views();
     MediaControls media({ app.delegate(), app.store(), {} }, [](MediaControls::Property) {});
     media.playPause();
     EXPECT_TRUE(s.playButton->isSelected());

@@ -33,7 +33,7 @@ public:
         , opened(openAt)
     {
         app.advanceTo(openAt);
-        app.screen->isDesktopButton->sendActions(ui::ControlEvent::TouchUpInside);
+        namedView<ui::Button>(app.screen->view(), "isDesktopButton")->sendActions(ui::ControlEvent::TouchUpInside);
         screen = std::dynamic_pointer_cast<DesktopViewController>(app.screen->presentedViewController());
         EXPECT_TRUE(screen);
     }
