@@ -33,7 +33,7 @@ void ViewController::playButtonAction(ui::View& /*sender*/)
     auto const value = stormSlider->value();
     int const kind = itemNumber(*stormSlider);
     changeWeatherIcon(kind);
-    platform::log(value);
+    platform::logDebug(value);
     engine().playPresetStorm(kind, 5);
     playButton->setSelected(true);
 }

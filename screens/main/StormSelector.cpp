@@ -29,7 +29,7 @@ void ViewController::stormSliderChange()
 {
     playButton->setSelected(true);
     int const kind = itemNumber(*stormSlider);
-    platform::logf("Storm value %i", kind);
+    platform::logDebugf("Storm value %i", kind);
     changeWeatherIcon(kind);
     // The engine stops the storm before by the kind still stored, so the new kind is stored after.
     engine().playPresetStorm(kind, 5);
