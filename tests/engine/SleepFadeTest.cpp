@@ -78,6 +78,7 @@ TEST(SleepFadeTest, RainVolumeChangedDuringTheFadeIsHeardRelativeToIt)
     arm(e, 120, 1);
     e.advanceTo(90);
     float const before = master.volume();
+    settings::write(e.store, keys::rp3, 1.0f); // the heavy bed's mixer level (absent reads as silent)
     e.store.setFloat(50, keys::rainVolume);
     e.advance(0.001);
     EXPECT_NEAR(master.volume(), before, 1e-3);
