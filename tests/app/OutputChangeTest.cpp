@@ -78,6 +78,19 @@ public:
         }
         return true;
     }
+    // Reads what has come so far without waiting.
+    void drain()
+    {
+        char buffer[65536];
+        for (pollfd ready { m_output, POLLIN, 0 }; ::poll(&ready, 1, 0) == 1; ready.revents = 0) {
+            ssize_t const got = ::read(m_output, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            m_bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    // Room for a few seconds of a recording between reads.
+    void widenPipe() { ::fcntl(m_output, F_SETPIPE_SZ, 1 << 20); }
     std::string const& bytes() const { return m_bytes; }
 
 private:
@@ -184,14 +197,17 @@ TEST(OutputChange, ALostOrReplacedOutputPausesTheStormUnlessFollowing)
             std::to_string(port), "--storm", "heavy", "--resources", FixtureBank::directory().string() };
         if (c.follow)
             arguments.insert(arguments.end(), { "--on-output-change", "follow" });
+        // The recorder starts beside the app (both take a moment to get going); the speakers are
+        // silent until the change.
+        Child recorder({ "parec", "-d", "speakers.monitor", "--format=float32le", "--rate=48000", "--channels=2",
+            "--latency-msec=20" });
+        recorder.widenPipe();
         Nimbrel app(arguments);
         ASSERT_TRUE(app.waitForOutput("; watching it")) << app.output();
         ASSERT_TRUE(app.waitForOutput("Media controls on the session bus")) << app.output();
-
-        Child recorder({ "parec", "-d", "speakers.monitor", "--format=float32le", "--rate=48000", "--channels=2",
-            "--latency-msec=20" });
         // The recorder's first bytes: it is listening.
         ASSERT_TRUE(recorder.readUntil([](std::string const& bytes) { return !bytes.empty(); }));
+        recorder.drain();
         if (c.change == Change::MoveStream) {
             auto const inputs = SoundServer::pactl("list short sink-inputs");
             ASSERT_FALSE(inputs.empty());
