@@ -18,6 +18,7 @@ AppDelegate::AppDelegate(Environment environment)
           .makePlayer = std::move(environment.makePlayer),
           .resourcePath = std::move(environment.resourcePath),
           .wallClock = std::move(environment.wallClock),
+          .masterVolume = std::move(environment.masterVolume),
       })
 {
 }
@@ -40,6 +41,19 @@ bool AppDelegate::application(LaunchOptions const& /*launchOptions*/)
     // A sleep timer armed before a restart counts down the time it has left.
     m_engine.sleepTimer().restore();
     return true;
+}
+
+void AppDelegate::setSleepFadeMinutes(double minutes)
+{
+    settings::write(m_store, settings::keys::sleepFadeMinutes, minutes);
+    m_store.synchronize();
+    m_engine.sleepFadeChanged();
+}
+
+void AppDelegate::setSleepThenSuspend(bool suspend)
+{
+    settings::write(m_store, settings::keys::sleepThenSuspend, suspend);
+    m_store.synchronize();
 }
 
 void AppDelegate::setupAudioSession()

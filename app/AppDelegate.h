@@ -8,6 +8,7 @@
 
 #include "engine/StormEngine.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/audio/MasterVolume.h"
 #include "platform/ui/Application.h"
 
 namespace nimbrel {
@@ -36,6 +37,7 @@ public:
         platform::AudioSession* session { nullptr };
         Analytics* analytics { nullptr };
         WallClock wallClock {};
+        platform::MasterVolume masterVolume {};
     };
 
     // Launch options are accepted for the delegate's shape; the launch ignores them.
@@ -66,6 +68,11 @@ public:
     bool isStuffPlaying() const { return m_engine.isStuffPlaying(); }
     void startThisTimer() { m_engine.sleepTimer().startThisTimer(); }
     void killTimer() { m_engine.sleepTimer().killTimer(); }
+    // The timer panel's night choices: the fade over the last minutes (0 off; 1, 5, 15 or 30 on
+    // the panel), taking effect on a countdown already running, and whether the computer is asked
+    // to suspend once the timer's stop has faded out.
+    void setSleepFadeMinutes(double minutes);
+    void setSleepThenSuspend(bool suspend);
     // Wall time in seconds since 1970, as the sleep timer measures it.
     double currentDate() { return m_engine.sleepTimer().currentDate(); }
     // When the running sleep-timer countdown ends (wall time); none while none runs.

@@ -1,21 +1,28 @@
 #include "app/AppRuntime.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
+#include <cstdlib>
 #include <cmath>
 
 #include "app/Analytics.h"
 #include "app/AppDelegate.h"
 #include "app/CommandLineChecks.h"
 #include "app/LoadingViewController.h"
+#include "app/OutputChangeGuard.h"
+#include "app/SuspendAfterSleep.h"
 #include "app/StormOptions.h"
 #include "engine/SoundBank.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/MasterVolume.h"
+#include "platform/bus/SystemSuspend.h"
 #include "platform/log/Log.h"
 #include "platform/random/Random.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
+#include "settings/EngineSettings.h"
 
 namespace nimbrel {
 
@@ -49,19 +56,31 @@ void addAppLaunchOptions(CLI::App& run, AppLaunchOptions& options)
         ->check(CLI::Validator(checkAudioOut, "device|null|FILE"));
     run.add_option("--storm", options.storm, "Start this storm: summer, spring, heavy, rolling, custom or 1-5")
         ->check(CLI::Validator(checkStormKind, "KIND"));
-    run.add_option("--sleep", options.sleep, "Sleep timer: stop the storm after this long (90s, 45m, 8h; at most 24h)")
-        ->check(CLI::Validator(checkSleepDuration, "DURATION"));
+    auto* sleep = run.add_option("--sleep", options.sleep,
+                         "Sleep timer: stop the storm after this long (90s, 45m, 8h; at most 24h)")
+                      ->check(CLI::Validator(checkSleepDuration, "DURATION"));
+    run.add_option("--sleep-fade", options.sleepFade,
+           "Fade the whole storm out over the sleep timer's last DURATION (e.g. 5m; off: no fade)")
+        ->check(CLI::Validator(checkSleepFade, "DURATION"))
+        ->needs(sleep);
+    run.add_flag("--then-suspend", options.thenSuspend,
+           "When the sleep timer has stopped the storm, suspend the computer (asks systemd-logind)")
+        ->needs(sleep);
+    run.add_option("--on-output-change", options.onOutputChange,
+           "When the sound output is lost or replaced: pause (stop the storm; the default) or follow (play on)")
+        ->check(CLI::IsMember({ "pause", "follow" }));
 }
 
 platform::Result<std::unique_ptr<AppRuntime>> AppRuntime::launch(
     boost::asio::io_context& io, platform::Clock& clock, Options const& options, RootScreenFactory rootScreen)
 {
     NIMBREL_TRY(fs::path const resources, locateResources(options.storm.resources));
-    if (auto const missing = SoundBank::missingRecordings(resources); !missing.empty()) {
-        std::string list;
-        for (auto const& name : missing)
-            list += (list.empty() ? "" : ", ") + name;
-        platform::log("Missing recordings in " + resources.string() + ": " + list + " (storms play without them)");
+    // Every recording is checked once, and all that will not play are named together.
+    auto const recordingProblems = SoundBank::checkRecordings(resources);
+    std::string recordingLine = recordingCheckLine(resources, recordingProblems);
+    if (!recordingLine.empty()) {
+        recordingLine[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(recordingLine[0])));
+        platform::log(recordingLine + " (storms play without them)");
     }
 
     std::unique_ptr<AppRuntime> runtime(new AppRuntime);
@@ -81,6 +100,7 @@ platform::Result<std::unique_ptr<AppRuntime>> AppRuntime::launch(
     // The storm side: the audio system and the application delegate's launch.
     auto& audio
         = *(runtime->m_audio = std::make_unique<platform::AudioSystem>(loop, outputChoice(options.storm.audioOut)));
+    noteRecordingProblems(audio, recordingProblems);
     runtime->m_random = platform::makeSystemRandom();
     // Every launch plays textures of its own.
     audio.seedTextures(
@@ -96,6 +116,7 @@ platform::Result<std::unique_ptr<AppRuntime>> AppRuntime::launch(
         .session = &audio.session(),
         .analytics = runtime->m_analytics.get(),
         .wallClock = options.wallClock,
+        .masterVolume = platform::MasterVolume::of(audio),
     });
 
     // The page side: the UI application with the delegate installed, then the root screen.
@@ -108,6 +129,7 @@ platform::Result<std::unique_ptr<AppRuntime>> AppRuntime::launch(
         analytics->viewAppeared(screen.screenName());
     });
     runtime->m_delegate->application();
+    runtime->startNightGuards();
 
     if (!options.storm.storm.empty()) {
         int const kind = *parseStormKind(options.storm.storm);
@@ -115,6 +137,12 @@ platform::Result<std::unique_ptr<AppRuntime>> AppRuntime::launch(
         platform::log("Playing the " + std::string(stormName(kind)) + " storm");
         pickStorm(*runtime->m_delegate, store, kind);
     }
+    if (!options.storm.onOutputChange.empty())
+        settings::write(store, settings::keys::outputChangePolicy, options.storm.onOutputChange);
+    if (!options.storm.sleepFade.empty())
+        storeSleepFade(store, options.storm.sleepFade);
+    if (options.storm.thenSuspend)
+        settings::write(store, settings::keys::sleepThenSuspend, true);
     if (!options.storm.sleep.empty())
         armSleepTimer(*runtime->m_delegate, store,
             std::max(1, static_cast<int>(std::lround(*parseDuration(options.storm.sleep)))));
@@ -130,11 +158,40 @@ platform::Result<std::unique_ptr<AppRuntime>> AppRuntime::launch(
     }
     // Every page says when there is no sound.
     runtime->m_page->reportAudioOutput(audio.outputError());
+    if (!recordingLine.empty())
+        runtime->m_page->setNotice(PageServing::Notice::Recordings, recordingLine + " (storms play without them)");
     return runtime;
+}
+
+void AppRuntime::startNightGuards()
+{
+    auto& engine = m_delegate->engine();
+    auto* page = m_page.get();
+    m_outputGuard = std::make_unique<OutputChangeGuard>(engine, *m_store,
+        [page](std::string const& line) { page->setNotice(PageServing::Notice::OutputChanged, line); });
+    if (m_audio->activeOutput() == platform::AudioOutputChoice::Kind::Device) {
+        auto* guard = m_outputGuard.get();
+        m_soundServerWatch = platform::SoundServerWatch::start(
+            *m_loop, [guard](platform::OutputChange change) { guard->outputChanged(change); });
+        // Without a sound server, the device itself going away is the only sign.
+        m_deviceLossObservation = m_audio->session().addInterruptionObserver([guard](int type) {
+            if (type == platform::AudioSessionInterruptionTypeBegan)
+                guard->outputChanged(platform::OutputChange::OutputRemoved);
+        });
+    }
+    // Tests give the bus a stand-in logind is on; the app asks the system bus's.
+    char const* bus = std::getenv("NIMBREL_TEST_SYSTEM_BUS");
+    m_suspendAfterSleep = std::make_unique<SuspendAfterSleep>(
+        engine, *m_store, [address = std::string(bus ? bus : "")] { return platform::requestSystemSuspend(address); },
+        [page](std::string const& line) { page->setNotice(PageServing::Notice::Suspend, line); });
 }
 
 AppRuntime::~AppRuntime()
 {
+    m_suspendAfterSleep.reset();
+    m_deviceLossObservation = {};
+    m_soundServerWatch.reset();
+    m_outputGuard.reset();
     // Members go in reverse order; the application must not point at a destroyed delegate
     // while its screens go away.
     m_page.reset();

@@ -8,6 +8,8 @@
 
 #include "app/PageServing.h"
 #include "app/ScreenContext.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/SoundServerWatch.h"
 
 namespace CLI {
 class App;
@@ -31,6 +33,8 @@ namespace nimbrel {
 
 class Analytics;
 class AppDelegate;
+class OutputChangeGuard;
+class SuspendAfterSleep;
 
 // What the app takes at start-up for its storm side: where the recordings are, where the sound
 // goes, and optionally a storm to pick and a sleep timer to arm as the screen's controls would.
@@ -39,9 +43,14 @@ struct AppLaunchOptions {
     std::string audioOut { "device" };
     std::string storm {};
     std::string sleep {};
+    std::string sleepFade {};
+    bool thenSuspend { false };
+    // "pause" or "follow"; empty: as the settings say.
+    std::string onOutputChange {};
 };
 
-// Adds --resources, --audio-out, --storm and --sleep to `run` (bad values name the option).
+// Adds --resources, --audio-out, --storm, --sleep, --sleep-fade, --then-suspend and
+// --on-output-change to `run` (bad values name the option).
 void addAppLaunchOptions(CLI::App& run, AppLaunchOptions& options);
 
 // The running app, as one object on the main thread: the run loop, the settings store, the
@@ -94,6 +103,9 @@ public:
 
 private:
     AppRuntime() = default;
+    // The output-change guard (with the sound server's events and the device's loss) and the
+    // suspend after the sleep timer.
+    void startNightGuards();
 
     std::filesystem::path m_resources;
     std::unique_ptr<platform::RunLoop> m_loop;
@@ -103,6 +115,11 @@ private:
     std::unique_ptr<Analytics> m_analytics;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<PageServing> m_page;
+    // The night's guards: they use the delegate's engine and the page, and go first.
+    std::unique_ptr<OutputChangeGuard> m_outputGuard;
+    std::unique_ptr<platform::SoundServerWatch> m_soundServerWatch;
+    platform::AudioSession::Observation m_deviceLossObservation;
+    std::unique_ptr<SuspendAfterSleep> m_suspendAfterSleep;
 };
 
 }

@@ -108,10 +108,19 @@ std::string PageServing::pageAddress() const
 
 void PageServing::reportAudioOutput(std::string const& why)
 {
-    if (why.empty())
-        m_application->setNotice({});
+    setNotice(Notice::AudioOutput, why.empty() ? std::string() : "No audio output: " + why);
+}
+
+void PageServing::setNotice(Notice topic, std::string text)
+{
+    if (text.empty())
+        m_notices.erase(topic);
     else
-        m_application->setNotice("No audio output: " + why);
+        m_notices[topic] = std::move(text);
+    std::string shown;
+    for (auto const& [_, notice] : m_notices)
+        shown += (shown.empty() ? "" : " · ") + notice;
+    m_application->setNotice(shown.empty() ? std::nullopt : std::optional<std::string>(shown));
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,17 @@ public:
     // Shows a notice on every page when the app has no audio output (`why` empty: none).
     void reportAudioOutput(std::string const& why);
 
+    // What the page's notice may say, each kept until replaced or cleared; the page shows those
+    // present together, in this order.
+    enum class Notice {
+        AudioOutput, // there is no sound at all
+        Recordings, // recordings that cannot play
+        OutputChanged, // the storm paused because the sound output changed
+        Suspend, // the computer could not be suspended
+    };
+    // Empty text clears it.
+    void setNotice(Notice topic, std::string text);
+
 private:
     boost::asio::io_context& m_io;
     platform::RunLoop& m_loop;
@@ -65,6 +77,7 @@ private:
     std::unique_ptr<ui::Application> m_application;
     std::unique_ptr<ui::UiHub> m_hub;
     std::unique_ptr<web::RenderServer> m_server;
+    std::map<Notice, std::string> m_notices;
 };
 
 }

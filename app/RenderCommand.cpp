@@ -13,6 +13,7 @@
 #include "app/StormOptions.h"
 #include "engine/SoundBank.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/MasterVolume.h"
 #include "platform/audio/OfflineRenderer.h"
 #include "platform/random/Random.h"
 #include "platform/runloop/Clock.h"
@@ -60,8 +61,13 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options)
     render->add_option("--cycle", options.cycle, "Custom storm cycle")->check(CLI::IsMember(cycleItems));
     render->add_option("--thunder", options.thunder, "Custom storm thunder")->check(CLI::IsMember(thunderItems));
     render->add_option("--mood", options.mood, "Custom storm mood pad")->check(CLI::IsMember(moodItems));
-    render->add_option("--sleep", options.sleep, "Sleep timer: stop the storm after this long")
-        ->check(CLI::Validator(checkDuration, "DURATION"));
+    auto* sleep = render->add_option("--sleep", options.sleep, "Sleep timer: stop the storm after this long")
+                      ->check(CLI::Validator(checkDuration, "DURATION"));
+    render
+        ->add_option("--sleep-fade", options.sleepFade,
+            "Fade the whole storm out over the sleep timer's last DURATION (e.g. 5m; off by default)")
+        ->check(CLI::Validator(checkSleepFade, "DURATION"))
+        ->needs(sleep);
     render->add_option("--seed", options.seed, "Seed for every random draw (same seed, same bytes)")
         ->check(CLI::Validator(checkSeed, "N"));
     render->add_option("--data-dir", options.dataDir, "Use the settings kept in DIR (default: a fresh store)");
@@ -77,13 +83,11 @@ int runRenderCommand(RenderOptions const& options)
         return 1;
     }
     fs::path const& resources = *located;
-    if (auto const missing = SoundBank::missingRecordings(resources); !missing.empty()) {
-        std::string list;
-        for (auto const& name : missing)
-            list += (list.empty() ? "" : ", ") + name;
-        std::fprintf(stderr, "nimbrel render: missing recordings in %s: %s (the storm plays without them)\n",
-            resources.string().c_str(), list.c_str());
-    }
+    // Every recording is checked before the storm starts, and all that will not play are named
+    // together, whether or not this storm meets them.
+    auto const recordingProblems = SoundBank::checkRecordings(resources);
+    if (auto const line = recordingCheckLine(resources, recordingProblems); !line.empty())
+        std::fprintf(stderr, "nimbrel render: %s (the storm plays without them)\n", line.c_str());
 
     int const kind = *parseStormKind(options.storm);
     double const seconds = *parseDuration(options.duration);
@@ -109,6 +113,7 @@ int runRenderCommand(RenderOptions const& options)
     platform::ManualClock clock;
     platform::RunLoop loop(clock);
     platform::AudioSystem system(loop, platform::AudioOutputChoice::manual());
+    noteRecordingProblems(system, recordingProblems);
     auto random = options.seed ? platform::makeSeededRandom(*options.seed) : platform::makeSystemRandom();
     // Texture voices draw from the same seed; without one, each render's textures are new.
     system.seedTextures(
@@ -127,9 +132,12 @@ int runRenderCommand(RenderOptions const& options)
         .session = &system.session(),
         .analytics = nullptr,
         .wallClock = [&clock, wallStart] { return wallStart + clock.now(); },
+        .masterVolume = platform::MasterVolume::of(system),
     });
     delegate.application();
     pickStorm(delegate, *store, kind);
+    if (!options.sleepFade.empty())
+        storeSleepFade(*store, options.sleepFade);
     if (!options.sleep.empty())
         armSleepTimer(delegate, *store, std::max(1, static_cast<int>(std::lround(*parseDuration(options.sleep)))));
 

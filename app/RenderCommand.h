@@ -26,6 +26,7 @@ struct RenderOptions {
     std::string thunder;
     std::string mood;
     std::string sleep;
+    std::string sleepFade;
     std::optional<std::uint64_t> seed;
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> resources;

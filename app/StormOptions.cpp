@@ -11,8 +11,10 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLineChecks.h"
 #include "engine/SleepTimer.h"
+#include "platform/audio/AudioCore.h"
+#include "platform/log/Log.h"
 #include "platform/store/SettingsStore.h"
-#include "settings/SettingsKeys.h"
+#include "settings/EngineSettings.h"
 
 namespace nimbrel {
 
@@ -132,11 +134,53 @@ platform::Result<fs::path> locateResources(std::optional<fs::path> const& explic
         + " and the install locations; use --resources DIR)" };
 }
 
+std::string recordingCheckLine(
+    fs::path const& directory, std::vector<platform::RecordingProblems::Problem> const& problems)
+{
+    using Kind = platform::RecordingProblems::Kind;
+    if (problems.empty())
+        return {};
+    bool const onlyMissing = std::all_of(
+        problems.begin(), problems.end(), [](auto const& problem) { return problem.kind == Kind::Missing; });
+    std::string line = (onlyMissing ? "missing recordings in " : "recordings that cannot play in ")
+        + platform::escapedForLog(directory.string()) + ": ";
+    for (std::size_t index = 0; index < problems.size(); ++index) {
+        auto const& problem = problems[index];
+        line += (index == 0 ? "" : ", ") + platform::escapedForLog(problem.file.filename().string());
+        if (!onlyMissing)
+            line += problem.kind == Kind::Missing  ? " (missing)"
+                : problem.kind == Kind::Unplayable ? " (unplayable)"
+                                                   : " (damaged)";
+    }
+    return line;
+}
+
+void noteRecordingProblems(
+    platform::AudioSystem& system, std::vector<platform::RecordingProblems::Problem> const& problems)
+{
+    for (auto const& problem : problems)
+        system.core()->recordingProblems->report(problem.file, problem.kind, problem.reason);
+}
+
 void pickStorm(AppDelegate& delegate, platform::SettingsStore& store, int kind)
 {
     // The selector passes 5 as the (unread) second argument, and stores the kind afterwards.
     delegate.playPresetStorm(kind, 5);
     settings::write(store, settings::keys::currentStorm, kind);
+    store.synchronize();
+}
+
+std::string checkSleepFade(std::string const& text)
+{
+    if (text == "off" || text == "0")
+        return {};
+    return checkSleepDuration(text);
+}
+
+void storeSleepFade(platform::SettingsStore& store, std::string const& text)
+{
+    double const seconds = text.empty() || text == "off" || text == "0" ? 0.0 : parseDuration(text).value_or(0.0);
+    settings::write(store, settings::keys::sleepFadeMinutes, seconds / 60.0);
     store.synchronize();
 }
 

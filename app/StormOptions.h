@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "platform/audio/RecordingProblems.h"
 
 namespace nimbrel::platform {
+class AudioSystem;
 class SettingsStore;
 }
 
@@ -39,9 +41,24 @@ std::string checkSleepDuration(std::string const& text);
 // is there.
 platform::Result<std::filesystem::path> locateResources(std::optional<std::filesystem::path> const& explicitDirectory);
 
+// The launch check (SoundBank::checkRecordings) in one line: "missing recordings in DIR: a.m4a,
+// b.m4a" when every problem is a missing file, else "recordings that cannot play in DIR: a.m4a
+// (missing), b.m4a (unplayable)"; empty when every recording plays. The caller adds the start
+// and the consequence.
+std::string recordingCheckLine(
+    std::filesystem::path const& directory, std::vector<platform::RecordingProblems::Problem> const& problems);
+// The problems found at launch, told to the audio system's list (one line each with the reason;
+// the summary at the end names them too).
+void noteRecordingProblems(
+    platform::AudioSystem& system, std::vector<platform::RecordingProblems::Problem> const& problems);
+
 // As picking the kind on the storm selector: play it, then store it as the current storm (so
 // the thunder windows renew for it).
 void pickStorm(AppDelegate& delegate, platform::SettingsStore& store, int kind);
+// --sleep-fade: a duration, or "off" (then "0" too).
+std::string checkSleepFade(std::string const& text);
+// As the timer panel's fade choice: stores the fade ("off" or empty: off).
+void storeSleepFade(platform::SettingsStore& store, std::string const& text);
 // As the timer panel: arm the flag and the span, then start the countdown.
 void armSleepTimer(AppDelegate& delegate, platform::SettingsStore& store, int seconds);
 

@@ -15,7 +15,6 @@ namespace {
 constexpr double startFadeSeconds = 3.0;
 constexpr float startTargetWhenRainVolumeIsZero = 0.9f;
 constexpr double stopFadeSeconds = 3.0;
-constexpr double stopDelaySeconds = 3.5;
 constexpr float volumeAfterDelayedStop = 0.8f;
 }
 

@@ -28,6 +28,9 @@ namespace nimbrel {
 // Main thread only. Empty players are ignored.
 class Fades {
 public:
+    // The standard fade-out ends in a stop this long after it begins.
+    static constexpr double stopDelaySeconds = 3.5;
+
     Fades(platform::RunLoop& loop, platform::SettingsStore& store);
     Fades(Fades const&) = delete;
     Fades& operator=(Fades const&) = delete;

@@ -19,13 +19,20 @@ double systemWallClock()
 }
 }
 
-SleepTimer::SleepTimer(
-    platform::RunLoop& loop, platform::SettingsStore& store, WallClock wallClock, std::function<void()> stopStorm)
+SleepTimer::SleepTimer(platform::RunLoop& loop, platform::SettingsStore& store, WallClock wallClock,
+    std::function<void()> stopStorm, CountdownObserver countdown)
     : m_loop(loop)
     , m_store(store)
     , m_wallClock(wallClock ? std::move(wallClock) : WallClock(systemWallClock))
     , m_stopStorm(std::move(stopStorm))
+    , m_countdown(std::move(countdown))
 {
+}
+
+void SleepTimer::tellCountdown(std::optional<double> secondsLeft) const
+{
+    if (m_countdown)
+        m_countdown(secondsLeft);
 }
 
 void SleepTimer::startThisTimer()
@@ -36,11 +43,13 @@ void SleepTimer::startThisTimer()
     if (!armed || seconds < 1) {
         // Nothing pending: no due time either. A flag left YES stays YES.
         m_store.remove(keys::sleepTimerDueAt);
+        tellCountdown(std::nullopt);
         return;
     }
     m_stopAudioTimer = m_loop.scheduleTimer(seconds, false, [this](platform::Timer& timer) { timerStop(timer); });
     settings::write(m_store, keys::sleepTimerDueAt, m_wallClock() + seconds);
     m_store.synchronize();
+    tellCountdown(seconds);
 }
 
 void SleepTimer::clearStoredTimer()
@@ -55,6 +64,7 @@ void SleepTimer::killTimer()
 {
     m_stopAudioTimer.invalidate();
     clearStoredTimer();
+    tellCountdown(std::nullopt);
 }
 
 void SleepTimer::timerStop(platform::Timer& /*firing*/)
@@ -85,8 +95,9 @@ void SleepTimer::restore()
         return;
     }
     if (auto const due = pendingDueAt()) {
-        m_stopAudioTimer
-            = m_loop.scheduleTimer(*due - m_wallClock(), false, [this](platform::Timer& timer) { timerStop(timer); });
+        double const left = *due - m_wallClock();
+        m_stopAudioTimer = m_loop.scheduleTimer(left, false, [this](platform::Timer& timer) { timerStop(timer); });
+        tellCountdown(left);
         return;
     }
     // A stop that fell due while the app was not running (or was never stored) simply ends the

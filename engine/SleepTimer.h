@@ -26,9 +26,13 @@ public:
     // Wall time in seconds since 1970; only the stored due time reads it.
     using WallClock = std::function<double()>;
 
+    // Told the seconds left whenever a countdown is armed (also again at launch), nothing when one
+    // is called off or turns out not to be armed.
+    using CountdownObserver = std::function<void(std::optional<double> secondsLeft)>;
+
     // `stopStorm` ends the storm when the countdown falls due.
-    SleepTimer(
-        platform::RunLoop& loop, platform::SettingsStore& store, WallClock wallClock, std::function<void()> stopStorm);
+    SleepTimer(platform::RunLoop& loop, platform::SettingsStore& store, WallClock wallClock,
+        std::function<void()> stopStorm, CountdownObserver countdown = {});
 
     void startThisTimer();
     void killTimer();
@@ -49,11 +53,13 @@ public:
 
 private:
     void clearStoredTimer();
+    void tellCountdown(std::optional<double> secondsLeft) const;
 
     platform::RunLoop& m_loop;
     platform::SettingsStore& m_store;
     WallClock m_wallClock;
     std::function<void()> m_stopStorm;
+    CountdownObserver m_countdown;
     platform::ScopedTimer m_stopAudioTimer;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/ClapBuild.h"
+#include "platform/audio/RecordingProbe.h"
 
 namespace nimbrel {
 
@@ -59,6 +60,19 @@ std::vector<std::string> SoundBank::missingRecordings(fs::path const& directory)
         if (!fs::is_regular_file(directory / recording.fileName, error))
             missing.emplace_back(recording.fileName);
     return missing;
+}
+
+}
+
+namespace nimbrel {
+
+std::vector<platform::RecordingProblems::Problem> SoundBank::checkRecordings(fs::path const& directory)
+{
+    std::vector<platform::RecordingProblems::Problem> problems;
+    for (auto const& recording : recordings::all)
+        if (auto problem = platform::probeRecording(directory / recording.fileName))
+            problems.push_back(std::move(*problem));
+    return problems;
 }
 
 }

@@ -9,6 +9,7 @@
 
 #include "engine/Recordings.h"
 #include "platform/audio/AudioPlayer.h"
+#include "platform/audio/RecordingProblems.h"
 
 namespace nimbrel::platform {
 class Random;
@@ -44,6 +45,9 @@ public:
 
     // The table's files that are not in the directory, in table order.
     static std::vector<std::string> missingRecordings(std::filesystem::path const& directory);
+    // Every file of the table probed once (see probeRecording): those missing, unplayable or
+    // damaged at their start, in table order.
+    static std::vector<platform::RecordingProblems::Problem> checkRecordings(std::filesystem::path const& directory);
 
 private:
     PlayerMaker m_makePlayer;

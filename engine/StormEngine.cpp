@@ -1,6 +1,7 @@
 #include "engine/StormEngine.h"
 
 #include "platform/log/Log.h"
+#include "platform/runloop/RunLoop.h"
 #include "settings/SettingsKeys.h"
 
 namespace nimbrel {
@@ -9,13 +10,22 @@ using enum PlayerSlot;
 namespace keys = settings::keys;
 
 StormEngine::StormEngine(Environment environment)
-    : m_store(environment.store)
+    : m_loop(environment.loop)
+    , m_store(environment.store)
     , m_bank(std::move(environment.makePlayer), std::move(environment.resourcePath))
     , m_fades(environment.loop, environment.store)
+    , m_masterFade(environment.loop, environment.store, std::move(environment.masterVolume))
     , m_thunder(environment.loop, environment.store, environment.random, m_bank)
     , m_presets(environment.loop, environment.random, m_bank, m_fades, m_thunder)
     , m_custom(environment.loop, environment.store, environment.random, m_bank, m_fades, m_thunder, m_presets)
-    , m_sleepTimer(environment.loop, environment.store, std::move(environment.wallClock), [this] { stopAll(); })
+    , m_sleepTimer(
+          environment.loop, environment.store, std::move(environment.wallClock), [this] { sleepTimerFellDue(); },
+          [this](std::optional<double> secondsLeft) {
+              if (secondsLeft)
+                  m_masterFade.countdownArmed(*secondsLeft);
+              else
+                  m_masterFade.countdownCancelled();
+          })
     , m_rainVolume(environment.store, m_bank, m_fades)
 {
 }
@@ -43,6 +53,7 @@ void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
     if (kind < 1 || kind > 5)
         return;
     stopStorm();
+    m_masterFade.stormStarted();
     m_thunder.noteStormStarted(kind);
     if (kind == 5)
         m_custom.playCustomAudio();
@@ -53,14 +64,39 @@ void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
 
 void StormEngine::playCustomAudio()
 {
+    m_masterFade.stormStarted();
     m_custom.playCustomAudio();
     m_playbackObservers.notify(true);
 }
 
 void StormEngine::stopAll()
 {
+    m_masterFade.stormStopped();
     stopStorm();
     m_playbackObservers.notify(false);
+}
+
+void StormEngine::stopAllQuickly(double seconds)
+{
+    m_masterFade.silence(seconds);
+    stopAll();
+}
+
+void StormEngine::sleepFadeChanged()
+{
+    auto const& countdown = m_sleepTimer.stopAudioTimer();
+    if (countdown && countdown->isValid())
+        m_masterFade.countdownArmed(countdown->fireDate() - m_loop.clock().now());
+}
+
+void StormEngine::sleepTimerFellDue()
+{
+    m_masterFade.countdownEnded();
+    stopAll();
+    // The storm's ordinary fade-out ends in its delayed stop.
+    m_sleepEndTimer = m_loop.scheduleTimer(
+        Fades::stopDelaySeconds, false, [this](platform::Timer&) { m_sleepEndObservers.notify(); },
+        platform::RunLoopMode::Common);
 }
 
 void StormEngine::stopStorm()

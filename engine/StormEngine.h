@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "engine/CustomStorm.h"
 #include "engine/Fades.h"
+#include "engine/MasterFade.h"
 #include "platform/ObserverList.h"
 #include "engine/PresetStorms.h"
 #include "engine/RainVolume.h"
@@ -47,6 +49,8 @@ public:
         // The directory holding the recordings (the application's resource path).
         std::filesystem::path resourcePath;
         SleepTimer::WallClock wallClock {};
+        // The gain on the whole mix (the sleep fade, a quick stop); empty: those fades are not heard.
+        platform::MasterVolume masterVolume {};
     };
 
     explicit StormEngine(Environment environment);
@@ -61,7 +65,20 @@ public:
     void playPresetStorm(int kind, int stormDuration);
     void playCustomAudio();
     void stopAll();
+    // stopAll, with the whole mix silent within `seconds` (the players' ordinary fade-out runs
+    // underneath): for a stop that must not be heard on, such as when the sound output changed.
+    void stopAllQuickly(double seconds);
     bool isStuffPlaying() const;
+
+    // The sleep fade's length changed (the timer panel): a countdown under way fades by the new one.
+    void sleepFadeChanged();
+
+    // Told when the storm the sleep timer stopped has faded out (the moment the computer may go
+    // to sleep).
+    [[nodiscard]] platform::Subscription observeSleepEnd(std::function<void()> observer)
+    {
+        return m_sleepEndObservers.add(std::move(observer));
+    }
 
     // Told true when a storm kind 1-5 starts (also the custom storm applied on its own), false
     // when stopAll ends the storm (the play control, the sleep timer). Switching from one storm to another tells only
@@ -79,23 +96,29 @@ public:
     CustomStorm& custom() { return m_custom; }
     SleepTimer& sleepTimer() { return m_sleepTimer; }
     RainVolume& rainVolume() { return m_rainVolume; }
+    MasterFade& masterFade() { return m_masterFade; }
 
 private:
     // Ends the storm that plays (each part's cancel, then the fades) without telling anyone:
     // picking a storm does it on the way to the next one.
     void stopStorm();
+    void sleepTimerFellDue();
 
+    platform::RunLoop& m_loop;
     platform::SettingsStore& m_store;
     platform::ObserverList<bool> m_playbackObservers;
+    platform::ObserverList<> m_sleepEndObservers;
     // Declared in dependency order: each part is destroyed (its timers ended) before the parts
     // it uses.
     SoundBank m_bank;
     Fades m_fades;
+    MasterFade m_masterFade;
     ThunderScheduler m_thunder;
     PresetStorms m_presets;
     CustomStorm m_custom;
     SleepTimer m_sleepTimer;
     RainVolume m_rainVolume;
+    platform::ScopedTimer m_sleepEndTimer;
 };
 
 }

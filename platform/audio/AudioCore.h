@@ -66,6 +66,8 @@ struct AudioCore {
     std::string outputError;
     std::shared_ptr<RecordingProblems> const recordingProblems { std::make_shared<RecordingProblems>() };
     bool isShutDown { false };
+    // The gain on the whole mix as the main thread sees it (MasterVolume).
+    VolumeRamp masterVolume {};
     // The run's seed for texture voices: each voice's own comes from it and its file name.
     std::uint64_t textureSeed { 0 };
 

@@ -61,6 +61,7 @@ void Mixer::render(float* out, std::size_t frames, FrameMapping const& mapping)
         }
         for (std::size_t i = 0; i < m_voiceCount; ++i)
             mixVoice(*m_voices[i], out + done * 2, now, segmentEnd - done);
+        applyMaster(out + done * 2, now, segmentEnd - done);
         done = segmentEnd;
     }
     m_limiter.process(out, frames);
@@ -100,6 +101,12 @@ void Mixer::apply(MixerCommand const& command, std::int64_t frame, FrameMapping 
         VolumeRamp const& ramp = command.ramp;
         std::int64_t const start = mapping.immediate ? frame : mapping.frameFor(ramp.startTime);
         voice->mix.volume = RampStepper { ramp.start, ramp.target, start, framesForTicks(toTicks(ramp.length)) };
+        break;
+    }
+    case MixerCommand::Type::Master: {
+        VolumeRamp const& ramp = command.ramp;
+        std::int64_t const start = mapping.immediate ? frame : mapping.frameFor(ramp.startTime);
+        m_master = RampStepper { ramp.start, ramp.target, start, framesForTicks(toTicks(ramp.length)) };
         break;
     }
     case MixerCommand::Type::Pan:
@@ -152,6 +159,22 @@ void Mixer::mixVoice(Voice& voice, float* out, std::int64_t firstFrame, std::siz
         }
         voice.ring.consume(count);
         position += count;
+    }
+}
+
+void Mixer::applyMaster(float* out, std::int64_t firstFrame, std::size_t frames) const
+{
+    if (m_master.isConstantFrom(firstFrame)) {
+        float const gain = m_master.target;
+        if (gain != 1.0f)
+            for (std::size_t i = 0; i < frames * 2; ++i)
+                out[i] *= gain;
+        return;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+        float const gain = m_master.valueAt(firstFrame + static_cast<std::int64_t>(i));
+        out[i * 2] *= gain;
+        out[i * 2 + 1] *= gain;
     }
 }
 

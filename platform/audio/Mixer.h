@@ -37,7 +37,8 @@ std::int64_t framesForTicks(Ticks ticks);
 // segments between them. Volume ramps are stepped per sample; pan follows PanLaw.h (constant
 // power for mono recordings, a width-keeping balance for stereo ones), and each recording's gain
 // tag scales it on top of the volume; a voice at volume 0 adds nothing, so silence is exact. The
-// sum goes once through the OutputLimiter, the only stage that may change a sample after the mix.
+// sum is scaled by the master gain (a ramp like a voice's; at 1 it touches nothing) and goes once
+// through the OutputLimiter, the only stage that may change a sample after the mix.
 //
 // The audio thread never blocks, allocates, decodes or frees: voices come as raw pointers with
 // Add and go back to the main thread with Remove (takeRetired); decoded frames come from each
@@ -64,11 +65,13 @@ public:
 private:
     void apply(MixerCommand const& command, std::int64_t frame, FrameMapping const& mapping);
     void mixVoice(Voice& voice, float* out, std::int64_t firstFrame, std::size_t frames);
+    void applyMaster(float* out, std::int64_t firstFrame, std::size_t frames) const;
 
     SpscQueue<MixerCommand, 4096> m_commands;
     SpscQueue<Voice*, 4096> m_retired;
     std::array<Voice*, maximumVoices> m_voices {};
     std::size_t m_voiceCount { 0 };
+    RampStepper m_master { RampStepper::constant(1.0f) }; // the whole mix's gain (audio thread only)
     OutputLimiter m_limiter; // audio thread only
     std::atomic<std::int64_t> m_frame { 0 };
     std::atomic<std::uint64_t> m_underrunFrames { 0 };

@@ -19,6 +19,7 @@ struct MixerCommand {
         Stop,
         Volume, // ramp (a constant ramp for a plain setting)
         Pan,
+        Master, // ramp of the gain on the whole mix (no voice)
     };
     Type type { Type::Add };
     Voice* voice { nullptr };

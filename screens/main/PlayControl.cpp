@@ -69,7 +69,7 @@ void PlayControl::playButtonAction()
     }
     int const kind = m_selector->kind();
     m_selector->changeWeatherIcon(kind);
-    platform::log(std::to_string(kind));
+    platform::logDebug(std::to_string(kind));
     engine.playPresetStorm(kind, 5);
     playButton->setSelected(true);
 }

@@ -123,7 +123,7 @@ void StormSelector::stormSliderChange()
     if (m_hooks.picked)
         m_hooks.picked();
     int const picked = kind();
-    platform::logf("Storm value %i", picked);
+    platform::logDebugf("Storm value %i", picked);
     changeWeatherIcon(picked);
     // The engine stops the storm before by the kind still stored, so the new kind is stored after.
     m_context.engine.playPresetStorm(picked, 5);

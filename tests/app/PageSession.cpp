@@ -33,6 +33,10 @@ void PageSession::absorb(std::string const& text)
     auto const type = message.value("type", "");
     if (type == "error")
         m_lastRefusal = message.value("message", "");
+    if (message.contains("app") && message["app"].is_object() && message["app"].contains("notice")) {
+        auto const& notice = message["app"]["notice"];
+        m_notice = notice.is_string() ? notice.get<std::string>() : std::string();
+    }
     for (auto const* list : { "views", "inserted" })
         if (message.contains(list))
             for (auto const& view : message[list])

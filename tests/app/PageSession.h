@@ -35,12 +35,16 @@ public:
     std::string const& lastRefusal() const { return m_lastRefusal; }
     void clearRefusal() { m_lastRefusal.clear(); }
 
+    // The app's notice as last sent (the snapshot's, or a commit's since); empty when none shows.
+    std::string notice() const { return m_notice; }
+
 private:
     void absorb(std::string const& text);
 
     web::testing::RawClient m_client;
     nlohmann::json m_views = nlohmann::json::object(); // id -> view, as the page keeps them
     std::string m_lastRefusal;
+    std::string m_notice;
     bool m_connected { false };
     int m_nextPing { 1 };
 };

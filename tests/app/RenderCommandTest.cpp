@@ -222,6 +222,61 @@ TEST(RenderCommandTest, DamagedRecordingsAreToldOnceAndNamedInTheSummary)
     fs::remove_all(bank);
 }
 
+// The sleep fade: over the timer's last 10 s the heavy bed falls by the same number of decibels
+// each second, at least 50 dB in all, and from the stop on the whole storm is silent.
+TEST(RenderCommandTest, SleepFadeFallsEvenlyThenTheStormIsSilent)
+{
+    auto const out = scratchPath("sleep-fade.wav");
+    auto const outcome
+        = runNimbrel(renderArgs("heavy", "23", out, { "--sleep", "20s", "--sleep-fade", "10s", "--seed", "5" }));
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    int const rate = 8000;
+    auto const x = decodeMono(out, rate);
+    double const frequency = FixtureBank::frequencyOf("heavy.m4a");
+    auto bedDb = [&](int second) {
+        return 20 * std::log10(toneAmplitude(x, static_cast<std::size_t>(second * rate), rate, frequency, rate));
+    };
+    double const full = bedDb(8);
+    EXPECT_GT(full, -20.0);
+    for (int second = 11; second < 20; ++second)
+        EXPECT_NEAR(bedDb(second) - bedDb(second - 1), -6.0, 1.0) << second;
+    EXPECT_LT(bedDb(19) - full, -50.0);
+    float after = 0;
+    for (std::size_t i = static_cast<std::size_t>(20.5 * rate); i < x.size(); ++i)
+        after = std::max(after, std::fabs(x[i]));
+    EXPECT_LT(after, 1e-3f); // below -60 dBFS: thunder and all
+    fs::remove(out);
+}
+
+// At launch every recording is probed: an emptied bed and a clap of random bytes are both named
+// in the first line, though this storm never draws that clap in its 30 seconds.
+TEST(RenderCommandTest, TheLaunchCheckNamesEveryRecordingThatCannotPlay)
+{
+    auto const bank = scratchPath("checked-bank");
+    fs::create_directories(bank);
+    for (auto const& entry : fs::directory_iterator(FixtureBank::directory()))
+        fs::copy_file(entry.path(), bank / entry.path().filename(), fs::copy_options::overwrite_existing);
+    std::ofstream(bank / "heavy.m4a", std::ios::trunc).close();
+    {
+        std::ofstream noise(bank / "thunder1.m4a", std::ios::binary | std::ios::trunc);
+        std::uint32_t state = 12345;
+        for (int i = 0; i < 40000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            noise.put(static_cast<char>(state >> 24));
+        }
+    }
+    auto const out = scratchPath("checked.wav");
+    auto const outcome = runNimbrel(
+        { "render", "--storm", "heavy", "--duration", "30", "-o", out.string(), "--resources", bank.string() });
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    auto const firstLine = outcome.errors.substr(0, outcome.errors.find('\n'));
+    EXPECT_EQ(firstLine,
+        "nimbrel render: recordings that cannot play in " + bank.string()
+            + ": heavy.m4a (unplayable), thunder1.m4a (unplayable) (the storm plays without them)");
+    fs::remove(out);
+    fs::remove_all(bank);
+}
+
 TEST(RenderCommandTest, RenderingLeavesTheUsersSettingsAlone)
 {
     auto const home = scratchPath("config");

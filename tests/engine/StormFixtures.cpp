@@ -1,5 +1,7 @@
 #include "engine/StormFixtures.h"
 
+#include "platform/audio/MasterVolume.h"
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -134,8 +136,8 @@ fs::path fixtureBankWithout(std::vector<std::string> const& missing)
     return publish(building, dir);
 }
 
-Engine::Engine(
-    fs::path resources, std::uint64_t seed, platform::SettingsStore* externalStore, platform::AudioOutputChoice output)
+Engine::Engine(fs::path resources, std::uint64_t seed, platform::SettingsStore* externalStore,
+    platform::AudioOutputChoice output, bool masterVolume)
     : system(loop, std::move(output))
     , ownStore(externalStore ? nullptr : std::make_unique<platform::SettingsStore>())
     , store(externalStore ? *externalStore : *ownStore)
@@ -151,6 +153,7 @@ Engine::Engine(
         .session = &system.session(),
         .analytics = nullptr,
         .wallClock = [this] { return wallOrigin + clock.now(); },
+        .masterVolume = masterVolume ? platform::MasterVolume::of(system) : platform::MasterVolume(),
     });
 }
 

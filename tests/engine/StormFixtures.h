@@ -37,11 +37,12 @@ using support::LogCapture;
 // made by the real audio system (manual output: nothing renders unless asked).
 class Engine {
 public:
+    // `masterVolume`: false makes the engine without the gain on the whole mix.
     // `output`: the manual output renders only when asked; the null output mixes on its own thread
     // in real time, taking every command at once (for runs of many simulated hours).
     explicit Engine(std::filesystem::path resources = FixtureBank::directory(), std::uint64_t seed = 1,
         platform::SettingsStore* store = nullptr,
-        platform::AudioOutputChoice output = platform::AudioOutputChoice::manual());
+        platform::AudioOutputChoice output = platform::AudioOutputChoice::manual(), bool masterVolume = true);
     ~Engine();
 
     platform::ManualClock clock;

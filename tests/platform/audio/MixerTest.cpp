@@ -8,6 +8,7 @@
 #include "AudioFixtures.h"
 #include "ManualAudio.h"
 #include "platform/audio/AudioPlayer.h"
+#include "platform/audio/MasterVolume.h"
 #include "platform/audio/PanLaw.h"
 
 using namespace nimbrel::platform;
@@ -134,6 +135,33 @@ TEST(Mixer, RampGainsMatchTheVolumeAtEachTime)
             std::fabs(left(output, static_cast<std::int64_t>(f)) - left(output, static_cast<std::int64_t>(f - 1))),
             0.5f * 0.8f / 24000 + tolerance)
             << f;
+}
+
+// The master gain scales the whole mix on top of each player's volume, landing on its exact frame
+// and ramping per sample, while a player's own volume change under it still counts.
+TEST(Mixer, MasterGainScalesTheWholeMixOnTopOfThePlayersVolumes)
+{
+    ManualAudio audio;
+    auto first = AudioPlayer::create(audio.system, constantHalf());
+    auto second = AudioPlayer::create(audio.system, constantPair());
+    auto master = MasterVolume::of(audio.system);
+    first.setVolume(0.5f);
+    first.play();
+    second.setVolume(0.5f);
+    second.play();
+    audio.loop.performAfter(0.01, [&] { master.setVolume(0.5f); }); // frame 480
+    audio.loop.performAfter(0.02, [&] { master.setVolume(0.0f, 0.01); }); // frames 960..1440
+    audio.loop.performAfter(0.015, [&] { first.setVolume(1.0f); }); // frame 720, under the master
+    auto output = audio.advance(0.04);
+    float const both = 0.25f + 0.25f; // left: half of first's 0.5 and half of second's 0.5 (under the limiter)
+    EXPECT_NEAR(left(output, 479), both, tolerance);
+    EXPECT_NEAR(left(output, 480), both * 0.5f, tolerance);
+    EXPECT_NEAR(left(output, 720), (0.5f + 0.25f) * 0.5f, tolerance);
+    EXPECT_NEAR(right(output, 720), (0.5f + 0.125f) * 0.5f, tolerance);
+    EXPECT_NEAR(left(output, 1200), (0.5f + 0.25f) * 0.25f, tolerance);
+    EXPECT_NEAR(master.volume(), 0.0f, tolerance);
+    EXPECT_EQ(left(output, 1440), 0.0f);
+    EXPECT_EQ(right(output, 1919), 0.0f);
 }
 
 TEST(Mixer, MonoPanFollowsTheConstantPowerLaw)
