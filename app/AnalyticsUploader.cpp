@@ -7,7 +7,7 @@
 
 namespace nimbrel {
 
-std::optional<std::string> rejectAnalyticsServerAddress(std::string const& address)
+platform::Status checkAnalyticsServerAddress(std::string const& address)
 {
     auto hostOf = [&](std::size_t schemeLength) {
         std::string rest = address.substr(schemeLength);
@@ -19,20 +19,21 @@ std::optional<std::string> rejectAnalyticsServerAddress(std::string const& addre
         return host.substr(0, host.find(':'));
     };
     if (address.starts_with("https://") && !hostOf(8).empty())
-        return std::nullopt;
+        return platform::Done {};
     if (address.starts_with("http://")) {
         std::string const host = hostOf(7);
         if (host == "127.0.0.1" || host == "localhost" || host == "[::1]")
-            return std::nullopt;
-        return std::string("the analytics server address must use https (plain http only to this machine)");
+            return platform::Done {};
+        return platform::Status::failure(
+            "the analytics server address must use https (plain http only to this machine)");
     }
-    return std::string("the analytics server address must be an https:// address");
+    return platform::Status::failure("the analytics server address must be an https:// address");
 }
 
 std::unique_ptr<AnalyticsUploader> AnalyticsUploader::make(std::string serverAddress, std::string appKey)
 {
-    if (auto reason = rejectAnalyticsServerAddress(serverAddress)) {
-        platform::log("Analytics: nothing is sent: " + *reason);
+    if (auto const checked = checkAnalyticsServerAddress(serverAddress); !checked) {
+        platform::log("Analytics: nothing is sent: " + checked.error());
         return nullptr;
     }
     while (serverAddress.ends_with('/'))

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include "platform/Result.h"
 #include <string>
 #include <thread>
 
@@ -53,7 +54,7 @@ private:
 };
 
 // Whether an analytics server address is acceptable (https, or http to a loopback host);
-// the reason when not.
-std::optional<std::string> rejectAnalyticsServerAddress(std::string const& address);
+// a failure giving the reason when not.
+platform::Status checkAnalyticsServerAddress(std::string const& address);
 
 }

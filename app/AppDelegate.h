@@ -96,7 +96,7 @@ private:
     platform::AudioSession* m_session { nullptr };
     Analytics* m_analytics { nullptr };
     StormEngine m_engine;
-    platform::AudioSession::Observation m_interruptionObservation;
+    platform::Subscription m_interruptionObservation;
 };
 
 }

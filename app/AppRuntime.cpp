@@ -53,12 +53,10 @@ void addAppLaunchOptions(CLI::App& run, AppLaunchOptions& options)
         ->check(CLI::Validator(checkSleepDuration, "DURATION"));
 }
 
-std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, platform::Clock& clock,
-    Options const& options, std::string& error, RootScreenFactory rootScreen)
+platform::Result<std::unique_ptr<AppRuntime>> AppRuntime::launch(
+    boost::asio::io_context& io, platform::Clock& clock, Options const& options, RootScreenFactory rootScreen)
 {
-    fs::path const resources = locateResources(options.storm.resources, error);
-    if (resources.empty())
-        return nullptr;
+    NIMBREL_TRY(fs::path const resources, locateResources(options.storm.resources));
     if (auto const missing = SoundBank::missingRecordings(resources); !missing.empty()) {
         std::string list;
         for (auto const& name : missing)
@@ -127,10 +125,8 @@ std::unique_ptr<AppRuntime> AppRuntime::launch(boost::asio::io_context& io, plat
         // pages show the placeholder and the log says why.
         platform::log("The first screen cannot be shown (" + shown.error() + "); the page shows a placeholder");
         if (auto const placeholder = application.setRootViewController(std::make_shared<LoadingViewController>());
-            !placeholder) {
-            error = "no screen can be shown: " + placeholder.error();
-            return nullptr;
-        }
+            !placeholder)
+            return platform::Failure { "no screen can be shown: " + placeholder.error() };
     }
     // Every page says when there is no sound.
     runtime->m_page->reportAudioOutput(audio.outputError());
@@ -150,9 +146,9 @@ ui::Application& AppRuntime::application()
     return m_page->application();
 }
 
-bool AppRuntime::servePage(PageOptions const& options, std::string& error)
+platform::Status AppRuntime::servePage(PageOptions const& options)
 {
-    return m_page->start(options, error);
+    return m_page->start(options);
 }
 
 std::string AppRuntime::pageAddress() const

@@ -65,17 +65,17 @@ public:
     // Makes the screen the window shows first; called once the delegate is installed.
     using RootScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
 
-    // Launches on the clock (SteadyClock in the app). Empty, with `error` set to one clear
-    // line, when the resource directory is missing. Without a factory, or when the given root
+    // Launches on the clock (SteadyClock in the app). A failure of one clear line when the
+    // resource directory is missing. Without a factory, or when the given root
     // screen cannot be shown (one log line says why), the root screen is the loading placeholder.
-    static std::unique_ptr<AppRuntime> launch(boost::asio::io_context& io, platform::Clock& clock,
-        Options const& options, std::string& error, RootScreenFactory rootScreen = {});
+    static platform::Result<std::unique_ptr<AppRuntime>> launch(
+        boost::asio::io_context& io, platform::Clock& clock, Options const& options, RootScreenFactory rootScreen = {});
     ~AppRuntime();
     AppRuntime(AppRuntime const&) = delete;
     AppRuntime& operator=(AppRuntime const&) = delete;
 
     // Serves the page (see PageServing::start) and tells it whether there is sound.
-    bool servePage(PageOptions const& options, std::string& error);
+    platform::Status servePage(PageOptions const& options);
     // The page's address once served.
     std::string pageAddress() const;
 

@@ -69,9 +69,9 @@ private:
     // What the controls were last told, so that a rewrite of the same value tells nothing.
     int m_shownKind { 1 };
     double m_shownVolume { 0 };
-    std::unique_ptr<StormEngine::PlaybackObservers::Registration> m_playback;
-    std::unique_ptr<platform::SettingsStore::Observation> m_stormObservation;
-    std::unique_ptr<platform::SettingsStore::Observation> m_volumeObservation;
+    platform::Subscription m_playback;
+    platform::Subscription m_stormObservation;
+    platform::Subscription m_volumeObservation;
 };
 
 // A file URL for a local path, with the bytes a URL cannot hold percent-encoded.

@@ -57,27 +57,23 @@ void addMediaControlOptions(CLI::App& run, MediaControlOptions& options)
         "Do not offer media controls (media keys, the desktop's media panel) on the session bus");
 }
 
-std::unique_ptr<MprisService> MprisService::start(Environment environment, std::string& error)
+platform::Result<std::unique_ptr<MprisService>> MprisService::start(Environment environment)
 {
     std::unique_ptr<MprisService> service(new MprisService);
     service->m_loop = &environment.loop;
-    std::string why;
-    service->m_bus = platform::SessionBus::connect(environment.io, environment.busAddress, why);
-    if (!service->m_bus) {
-        error = "no session bus (" + why + ")";
-        return nullptr;
-    }
-    // A second running app offers its controls under a name of its own.
+    auto bus = platform::SessionBus::connect(environment.io, environment.busAddress);
+    if (!bus)
+        return platform::Failure { "no session bus (" + bus.error() + ")" };
+    service->m_bus = std::move(*bus);
+    // A second running app offers its controls under a name of its own; why the usual name was
+    // refused does not matter then.
     std::string const instanceName = std::string(busName) + ".instance" + std::to_string(::getpid());
-    std::string refused;
-    if (service->m_bus->requestName(busName, refused))
+    if (service->m_bus->requestName(busName))
         service->m_name = busName;
-    else if (service->m_bus->requestName(instanceName, why))
+    else if (auto const instance = service->m_bus->requestName(instanceName))
         service->m_name = instanceName;
-    else {
-        error = "the session bus refused the name " + instanceName + " (" + why + ")";
-        return nullptr;
-    }
+    else
+        return platform::Failure { "the session bus refused the name " + instanceName + " (" + instance.error() + ")" };
 
     service->exportObject(environment);
     return service;
@@ -196,13 +192,13 @@ std::unique_ptr<MprisService> startMediaControls(
 {
     if (!options.mpris)
         return nullptr;
-    std::string error;
-    auto service = MprisService::start(std::move(environment), error);
-    if (!service)
-        platform::log("Media controls off: " + error + "; the app runs on without them");
-    else
-        platform::log("Media controls on the session bus as " + service->name());
-    return service;
+    auto service = MprisService::start(std::move(environment));
+    if (!service) {
+        platform::log("Media controls off: " + service.error() + "; the app runs on without them");
+        return nullptr;
+    }
+    platform::log("Media controls on the session bus as " + (*service)->name());
+    return std::move(*service);
 }
 
 }

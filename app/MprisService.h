@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace CLI {
 class App;
 }
@@ -55,9 +57,9 @@ public:
     };
 
     // Connects and takes the bus name (or, when another instance holds it, the name with
-    // ".instance<pid>" as the MPRIS convention has it). Empty, with `error` set to one line,
-    // when there is no session bus or it refuses.
-    static std::unique_ptr<MprisService> start(Environment environment, std::string& error);
+    // ".instance<pid>" as the MPRIS convention has it). A one-line failure when there is no
+    // session bus or it refuses.
+    static platform::Result<std::unique_ptr<MprisService>> start(Environment environment);
     ~MprisService();
     MprisService(MprisService const&) = delete;
     MprisService& operator=(MprisService const&) = delete;

@@ -74,24 +74,23 @@ PageServing::~PageServing()
     m_application.reset();
 }
 
-bool PageServing::start(PageOptions const& options, std::string& error)
+platform::Status PageServing::start(PageOptions const& options)
 {
     web::ServerOptions serverOptions;
     serverOptions.listen = *web::ListenAddress::parse(options.listen);
     serverOptions.port = options.port;
     serverOptions.assetRoot = web::findPageAssets(executableDirectory());
     serverOptions.resourceRoot = m_resourceDirectory;
-    if (serverOptions.assetRoot.empty()) {
-        error = "the page's files (web/index.html) are not beside the program; rebuild or reinstall Nimbrel";
-        return false;
-    }
+    if (serverOptions.assetRoot.empty())
+        return platform::Failure {
+            "the page's files (web/index.html) are not beside the program; rebuild or reinstall Nimbrel"
+        };
     // Before the first connection: every page and request holds a descriptor.
     web::raiseDescriptorLimit();
     m_server = std::make_unique<web::RenderServer>(m_io, *m_hub, m_loop, serverOptions);
-    if (auto const failure = m_server->start()) {
-        error = *failure + (options.port != 0 ? " (another port: --port)" : "");
+    if (auto const started = m_server->start(); !started) {
         m_server.reset();
-        return false;
+        return platform::Failure { started.error() + (options.port != 0 ? " (another port: --port)" : "") };
     }
 
     platform::printLine("Nimbrel's page: " + m_server->pageAddress());
@@ -99,7 +98,7 @@ bool PageServing::start(PageOptions const& options, std::string& error)
         platform::printLine("  also: " + other);
     if (options.open)
         openInBrowser(m_server->pageAddress());
-    return true;
+    return platform::Done {};
 }
 
 std::string PageServing::pageAddress() const
@@ -110,7 +109,7 @@ std::string PageServing::pageAddress() const
 void PageServing::reportAudioOutput(std::string const& why)
 {
     if (why.empty())
-        m_application->setNotice(std::nullopt);
+        m_application->setNotice({});
     else
         m_application->setNotice("No audio output: " + why);
 }

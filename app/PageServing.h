@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace CLI {
 class App;
 }
@@ -46,9 +48,9 @@ public:
     ui::Application& application() { return *m_application; }
 
     // Starts the server and prints the page's address on standard output (the only place the
-    // access token appears); opens a browser with --open. False with `error` set to one line
-    // naming the problem.
-    bool start(PageOptions const& options, std::string& error);
+    // access token appears); opens a browser with --open. A failure is one line naming the
+    // problem.
+    platform::Status start(PageOptions const& options);
 
     // The address printed at start (with its token when there is one); empty before start().
     std::string pageAddress() const;

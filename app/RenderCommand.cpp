@@ -71,12 +71,12 @@ CLI::App* addRenderCommand(CLI::App& app, RenderOptions& options)
 
 int runRenderCommand(RenderOptions const& options)
 {
-    std::string error;
-    fs::path const resources = locateResources(options.resources, error);
-    if (resources.empty()) {
-        std::fprintf(stderr, "nimbrel render: %s\n", error.c_str());
+    auto const located = locateResources(options.resources);
+    if (!located) {
+        std::fprintf(stderr, "nimbrel render: %s\n", located.error().c_str());
         return 1;
     }
+    fs::path const& resources = *located;
     if (auto const missing = SoundBank::missingRecordings(resources); !missing.empty()) {
         std::string list;
         for (auto const& name : missing)

@@ -73,18 +73,18 @@ int runRunCommand(RunOptions const& options, AppRuntime::RootScreenFactory rootS
     }
 
     // 1. The app: settings, sound, the delegate's launch and the first screen.
-    std::string error;
-    auto runtime = AppRuntime::launch(io, clock,
-        { .dataDir = options.dataDir, .memoryStore = false, .storm = options.storm }, error, std::move(rootScreen));
-    if (!runtime) {
-        platform::log("nimbrel: " + error);
+    auto launched = AppRuntime::launch(
+        io, clock, { .dataDir = options.dataDir, .memoryStore = false, .storm = options.storm }, std::move(rootScreen));
+    if (!launched) {
+        platform::log("nimbrel: " + launched.error());
         return 1;
     }
+    auto const runtime = std::move(*launched);
     platform::MainLoopDriver driver(io, runtime->loop());
 
     // 2. The page: the server on its address, the address printed, the browser opened.
-    if (!runtime->servePage(options.page, error)) {
-        platform::log("nimbrel: " + error);
+    if (auto const served = runtime->servePage(options.page); !served) {
+        platform::log("nimbrel: " + served.error());
         return 1;
     }
     if (folderLock.lock)

@@ -108,14 +108,13 @@ std::string checkSleepDuration(std::string const& text)
         : "'" + text + "' is longer than the sleep timer reaches: at most a day (24h)";
 }
 
-fs::path locateResources(std::optional<fs::path> const& explicitDirectory, std::string& error)
+platform::Result<fs::path> locateResources(std::optional<fs::path> const& explicitDirectory)
 {
     std::error_code ec;
     if (explicitDirectory) {
         if (fs::is_directory(*explicitDirectory, ec))
             return *explicitDirectory;
-        error = "resource directory not found: " + explicitDirectory->string();
-        return {};
+        return platform::Failure { "resource directory not found: " + explicitDirectory->string() };
     }
     std::vector<fs::path> candidates;
     // Beside the executable: the build tree (bin/../resources), then an install under any
@@ -129,9 +128,8 @@ fs::path locateResources(std::optional<fs::path> const& explicitDirectory, std::
     for (auto const& candidate : candidates)
         if (fs::is_directory(candidate, ec))
             return candidate;
-    error = "resource directory not found (looked in " + candidates.front().string()
-        + " and the install locations; use --resources DIR)";
-    return {};
+    return platform::Failure { "resource directory not found (looked in " + candidates.front().string()
+        + " and the install locations; use --resources DIR)" };
 }
 
 void pickStorm(AppDelegate& delegate, platform::SettingsStore& store, int kind)

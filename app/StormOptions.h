@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace nimbrel::platform {
 class SettingsStore;
 }
@@ -33,10 +35,9 @@ std::string checkDuration(std::string const& text);
 std::string checkSleepDuration(std::string const& text);
 
 // The resource directory: `explicitDirectory` when given (it must exist), else the one next to
-// the executable (bin/../resources), else the install locations. Empty with `error` set when
-// none is there.
-std::filesystem::path locateResources(
-    std::optional<std::filesystem::path> const& explicitDirectory, std::string& error);
+// the executable (bin/../resources), else the install locations. A one-line failure when none
+// is there.
+platform::Result<std::filesystem::path> locateResources(std::optional<std::filesystem::path> const& explicitDirectory);
 
 // As picking the kind on the storm selector: play it, then store it as the current storm (so
 // the thunder windows renew for it).

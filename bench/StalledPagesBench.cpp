@@ -67,8 +67,8 @@ int main(int argc, char** argv)
     options.assetRoot = base / "web";
     options.resourceRoot = base;
     web::RenderServer server(io, hub, loop, options);
-    if (auto error = server.start()) {
-        std::fprintf(stderr, "%s\n", error->c_str());
+    if (auto const started = server.start(); !started) {
+        std::fprintf(stderr, "%s\n", started.error().c_str());
         return 1;
     }
     std::thread thread([&io] { io.run(); });
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     auto open = [&] {
         auto page = std::make_unique<web::testing::RawClient>(server.port());
         page->upgrade(host, "http://" + host);
-        page->readText();
+        static_cast<void>(page->readText()); // only takes the commit off the socket
         return page;
     };
 
@@ -101,14 +101,14 @@ int main(int argc, char** argv)
         auto const [queued, resident] = onMain([&] { return std::pair(server.outboundBytes(), residentBytes()); });
         peak = std::max(peak, resident);
         peakQueued = std::max(peakQueued, queued);
-        reader->readText();
+        static_cast<void>(reader->readText()); // only takes the commit off the socket
     }
     stalled.clear();
     onMain([&] {
-        app.setNotice(std::nullopt);
+        app.setNotice({});
         return 0;
     });
-    reader->readText();
+    static_cast<void>(reader->readText()); // only takes the commit off the socket
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::size_t const after = onMain([] { return residentBytes(); });
     std::printf("%d stalled pages, %zu KiB commits: RSS %.1f MiB before, %.1f MiB peak, %.1f MiB after they went; "

@@ -26,7 +26,7 @@ private:
     platform::SettingsStore& m_store;
     SoundBank& m_bank;
     Fades& m_fades;
-    std::unique_ptr<platform::SettingsStore::Observation> m_observation;
+    platform::Subscription m_observation;
 };
 
 }

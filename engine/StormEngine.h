@@ -5,7 +5,7 @@
 
 #include "engine/CustomStorm.h"
 #include "engine/Fades.h"
-#include "engine/ObserverList.h"
+#include "platform/ObserverList.h"
 #include "engine/PresetStorms.h"
 #include "engine/RainVolume.h"
 #include "engine/SleepTimer.h"
@@ -66,8 +66,7 @@ public:
     // Told true when a storm kind 1-5 starts (also the custom storm applied on its own), false
     // when stopAll ends the storm (the play control, the sleep timer). Switching from one storm to another tells only
     // true: the stop of the old storm on the way is not an end of playback.
-    using PlaybackObservers = ObserverList<bool>;
-    [[nodiscard]] std::unique_ptr<PlaybackObservers::Registration> observePlayback(std::function<void(bool)> observer)
+    [[nodiscard]] platform::Subscription observePlayback(std::function<void(bool)> observer)
     {
         return m_playbackObservers.add(std::move(observer));
     }
@@ -87,7 +86,7 @@ private:
     void stopStorm();
 
     platform::SettingsStore& m_store;
-    PlaybackObservers m_playbackObservers;
+    platform::ObserverList<bool> m_playbackObservers;
     // Declared in dependency order: each part is destroyed (its timers ended) before the parts
     // it uses.
     SoundBank m_bank;

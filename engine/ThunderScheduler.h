@@ -4,7 +4,7 @@
 #include <optional>
 #include <set>
 
-#include "engine/ObserverList.h"
+#include "platform/ObserverList.h"
 #include "platform/audio/AudioPlayer.h"
 #include "platform/runloop/ScopedTimer.h"
 
@@ -63,7 +63,7 @@ public:
     std::shared_ptr<platform::Timer> const& thunderTimer() const { return m_thunderTimer.get(); }
 
     // Called as each clap starts sounding.
-    ObserverList<Clap const&>& clapStarted() { return m_clapStarted; }
+    platform::ObserverList<Clap const&>& clapStarted() { return m_clapStarted; }
 
 private:
     platform::RunLoop& m_loop;
@@ -73,7 +73,7 @@ private:
     int i { 0 };
     std::set<int> thisRandomNumberSet;
     int m_lastStartedKind { 0 };
-    ObserverList<Clap const&> m_clapStarted;
+    platform::ObserverList<Clap const&> m_clapStarted;
     // Last: destroyed first, so no tick runs into a half-destroyed scheduler.
     platform::ScopedTimer m_thunderTimer;
 };

@@ -11,13 +11,13 @@ std::string pageAddress(platform::SettingsStore const& store, Key<std::string> k
     return stored.empty() ? std::string(fallback) : stored;
 }
 
-std::optional<std::string> ticketsPageAddress(platform::SettingsStore const& store)
+platform::Result<std::string> ticketsPageAddress(platform::SettingsStore const& store)
 {
     auto const value = read(store, keys::ticketsAccessValue);
     bool const fourDigits = value.size() == 4
         && std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
     if (!fourDigits)
-        return std::nullopt;
+        return platform::Failure { "the tickets page needs a four-digit ticketsAccessValue in the settings" };
     auto host = pageAddress(store, keys::ticketsHost, defaults::ticketsHost);
     while (!host.empty() && host.back() == '/')
         host.pop_back();

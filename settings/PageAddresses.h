@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
 #include "settings/SettingsKeys.h"
 
 // The web addresses the main screen's menus and the showcase screen open or share. Each is a
@@ -39,8 +40,8 @@ inline constexpr std::string_view desktopAppAddress = "https://www.example.com/n
 // The stored address, or the default while none is stored.
 std::string pageAddress(platform::SettingsStore const& store, Key<std::string> key, std::string_view fallback);
 
-// The tickets page: host, "/tickets/", then "key=VALUE&version=1.00&app=Nimbrel". Nothing while
-// the access value is not exactly four digits.
-std::optional<std::string> ticketsPageAddress(platform::SettingsStore const& store);
+// The tickets page: host, "/tickets/", then "key=VALUE&version=1.00&app=Nimbrel". A failure
+// while the access value is not exactly four digits.
+platform::Result<std::string> ticketsPageAddress(platform::SettingsStore const& store);
 
 }

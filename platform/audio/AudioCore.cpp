@@ -78,7 +78,7 @@ void AudioCore::shutDown()
     output.reset(); // no thread renders after this
     worker.reset(); // frees every voice
     m_backlog.clear();
-    m_hook = RunLoop::HookHandle();
+    m_hook.reset();
 }
 
 std::shared_ptr<Voice> AudioCore::addVoice(std::filesystem::path const& path, LoopPoints const& loopPoints,

@@ -77,7 +77,7 @@ private:
 
     std::deque<MixerCommand> m_backlog;
     std::vector<float> m_scratch;
-    RunLoop::HookHandle m_hook;
+    Subscription m_hook;
 };
 
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 
@@ -13,7 +13,7 @@ public:
     virtual ~AudioDeviceBackend() = default;
     // Opens the default device for 48 kHz stereo float and starts pulling frames through `render`
     // on the device's thread.
-    virtual AudioStatus open(AudioOutput::Render const& render) = 0;
+    virtual Status open(AudioOutput::Render const& render) = 0;
     // Stops pulling; after it returns `render` is not called any more.
     virtual void close() = 0;
     // True when the open device went away (unplugged, sound server gone).

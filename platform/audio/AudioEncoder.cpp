@@ -14,9 +14,9 @@ namespace nimbrel::platform {
 
 AudioEncoder::~AudioEncoder() = default;
 
-AudioResult<std::unique_ptr<AudioEncoder>> AudioEncoder::open(EncoderSettings const& settings, std::string target)
+Result<std::unique_ptr<AudioEncoder>> AudioEncoder::open(EncoderSettings const& settings, std::string target)
 {
-    using Result = AudioResult<std::unique_ptr<AudioEncoder>>;
+    using Result = Result<std::unique_ptr<AudioEncoder>>;
     std::unique_ptr<AudioEncoder> self(new AudioEncoder);
     self->m_target = std::move(target);
     AVCodec const* codec = avcodec_find_encoder(settings.codec);
@@ -61,12 +61,12 @@ AudioResult<std::unique_ptr<AudioEncoder>> AudioEncoder::open(EncoderSettings co
     return self;
 }
 
-AudioStatus AudioEncoder::failure(std::string const& what, int code) const
+Status AudioEncoder::failure(std::string const& what, int code) const
 {
-    return AudioStatus::failure(what + m_target + (code ? ": " + ffmpegError(code) : std::string()));
+    return Status::failure(what + m_target + (code ? ": " + ffmpegError(code) : std::string()));
 }
 
-AudioStatus AudioEncoder::encode(float const* samples, std::size_t frames, PacketSink const& sink)
+Status AudioEncoder::encode(float const* samples, std::size_t frames, PacketSink const& sink)
 {
     while (frames > 0) {
         int const chunk = static_cast<int>(std::min<std::size_t>(frames, 8192));
@@ -84,10 +84,10 @@ AudioStatus AudioEncoder::encode(float const* samples, std::size_t frames, Packe
         if (auto status = encodeFromFifo(false, sink); !status)
             return status;
     }
-    return AudioDone {};
+    return Done {};
 }
 
-AudioStatus AudioEncoder::flush(PacketSink const& sink)
+Status AudioEncoder::flush(PacketSink const& sink)
 {
     if (auto status = encodeFromFifo(true, sink); !status)
         return status;
@@ -95,12 +95,12 @@ AudioStatus AudioEncoder::flush(PacketSink const& sink)
     return drainPackets(sink);
 }
 
-AudioStatus AudioEncoder::drainPackets(PacketSink const& sink)
+Status AudioEncoder::drainPackets(PacketSink const& sink)
 {
     while (true) {
         int const result = avcodec_receive_packet(m_codec.get(), m_packet.get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-            return AudioDone {};
+            return Done {};
         if (result < 0)
             return failure("cannot encode ", result);
         auto status = sink(*m_packet);
@@ -110,7 +110,7 @@ AudioStatus AudioEncoder::drainPackets(PacketSink const& sink)
     }
 }
 
-AudioStatus AudioEncoder::encodeFromFifo(bool flush, PacketSink const& sink)
+Status AudioEncoder::encodeFromFifo(bool flush, PacketSink const& sink)
 {
     int const frameSize = m_codec->frame_size > 0 ? m_codec->frame_size : 4096;
     while (av_audio_fifo_size(m_fifo.get()) >= frameSize || (flush && av_audio_fifo_size(m_fifo.get()) > 0)) {
@@ -130,7 +130,7 @@ AudioStatus AudioEncoder::encodeFromFifo(bool flush, PacketSink const& sink)
         if (auto status = drainPackets(sink); !status)
             return status;
     }
-    return AudioDone {};
+    return Done {};
 }
 
 }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 #include "platform/audio/FfmpegHandles.h"
 
 struct AVAudioFifo;
@@ -32,26 +32,26 @@ struct EncoderSettings {
 class AudioEncoder {
 public:
     // May take the packet's contents (av_packet_move_ref).
-    using PacketSink = std::function<AudioStatus(AVPacket& packet)>;
+    using PacketSink = std::function<Status(AVPacket& packet)>;
 
     // `target` names the file in error messages.
-    static AudioResult<std::unique_ptr<AudioEncoder>> open(EncoderSettings const& settings, std::string target);
+    static Result<std::unique_ptr<AudioEncoder>> open(EncoderSettings const& settings, std::string target);
     ~AudioEncoder();
     AudioEncoder(AudioEncoder const&) = delete;
     AudioEncoder& operator=(AudioEncoder const&) = delete;
 
-    AudioStatus encode(float const* interleaved, std::size_t frames, PacketSink const& sink);
+    Status encode(float const* interleaved, std::size_t frames, PacketSink const& sink);
     // Encodes what is left and drains the codec. Nothing may be encoded after it.
-    AudioStatus flush(PacketSink const& sink);
+    Status flush(PacketSink const& sink);
 
     // The opened codec, for the container's stream parameters.
     AVCodecContext const& context() const { return *m_codec; }
 
 private:
     AudioEncoder() = default;
-    AudioStatus failure(std::string const& what, int code = 0) const;
-    AudioStatus drainPackets(PacketSink const& sink);
-    AudioStatus encodeFromFifo(bool flush, PacketSink const& sink);
+    Status failure(std::string const& what, int code = 0) const;
+    Status drainPackets(PacketSink const& sink);
+    Status encodeFromFifo(bool flush, PacketSink const& sink);
 
     std::string m_target;
     CodecContext m_codec;

@@ -53,13 +53,13 @@ std::optional<FileKind> kindFor(std::filesystem::path const& path)
 // 1/48000 s, in stream order, from one thread at a time.
 class Muxer {
 public:
-    AudioStatus open(FileKind const& kind, AVCodecContext const& codec, std::filesystem::path const& path,
+    Status open(FileKind const& kind, AVCodecContext const& codec, std::filesystem::path const& path,
         std::filesystem::path const& temporary)
     {
         m_path = path;
         AVFormatContext* raw = nullptr;
         if (avformat_alloc_output_context2(&raw, nullptr, kind.muxer, nullptr) < 0 || !raw)
-            return AudioStatus::failure("cannot set up a " + std::string(kind.muxer) + " writer");
+            return Status::failure("cannot set up a " + std::string(kind.muxer) + " writer");
         m_format.reset(raw);
         m_stream = avformat_new_stream(m_format.get(), nullptr);
         if (!m_stream)
@@ -75,7 +75,7 @@ public:
         av_dict_free(&options);
         if (result < 0)
             return failure("cannot write ", result);
-        return AudioDone {};
+        return Done {};
     }
 
     bool wantsGlobalHeader(char const* muxer) const
@@ -84,31 +84,31 @@ public:
         return format && (format->flags & AVFMT_GLOBALHEADER);
     }
 
-    AudioStatus write(AVPacket& packet)
+    Status write(AVPacket& packet)
     {
         av_packet_rescale_ts(&packet, AVRational { 1, AudioSystem::sampleRate }, m_stream->time_base);
         packet.stream_index = m_stream->index;
         if (int result = av_interleaved_write_frame(m_format.get(), &packet); result < 0)
             return failure("cannot write ", result);
-        return AudioDone {};
+        return Done {};
     }
 
-    AudioStatus finish()
+    Status finish()
     {
         if (int result = av_write_trailer(m_format.get()); result < 0)
             return failure("cannot write ", result);
         if (int result = avio_closep(&m_format->pb); result < 0)
             return failure("cannot write ", result);
-        return AudioDone {};
+        return Done {};
     }
 
     // Closes the file unfinished (it is about to be removed).
     void abandon() { m_format.reset(); }
 
 private:
-    AudioStatus failure(std::string const& what, int code = 0) const
+    Status failure(std::string const& what, int code = 0) const
     {
-        return AudioStatus::failure(what + m_path.string() + (code ? ": " + ffmpegError(code) : std::string()));
+        return Status::failure(what + m_path.string() + (code ? ": " + ffmpegError(code) : std::string()));
     }
 
     std::filesystem::path m_path;
@@ -137,13 +137,13 @@ struct AudioFileWriter::Impl {
     bool finished { false };
     std::string failure;
 
-    AudioStatus fail(std::string message)
+    Status fail(std::string message)
     {
         failure = message;
-        return AudioStatus::failure(std::move(message));
+        return Status::failure(std::move(message));
     }
 
-    AudioStatus open(FileKind const& kind, SplicedEncoder::Layout layout)
+    Status open(FileKind const& kind, SplicedEncoder::Layout layout)
     {
         EncoderSettings settings { kind.codec, kind.sampleFormat, kind.bitRate, kind.encoderOptions,
             muxer.wantsGlobalHeader(kind.muxer) };
@@ -165,27 +165,27 @@ struct AudioFileWriter::Impl {
                     float const* samples, std::size_t frames) { return encoder->encode(samples, frames, toMuxer); },
                 blockFrames, queuedBlocks);
         }
-        return AudioDone {};
+        return Done {};
     }
 
-    AudioStatus write(float const* samples, std::size_t frames)
+    Status write(float const* samples, std::size_t frames)
     {
         if (!failure.empty())
-            return AudioStatus::failure(failure);
+            return Status::failure(failure);
         if (finished)
             return fail(path.string() + " is already finished");
         auto status = spliced ? spliced->push(samples, frames) : pipeline->push(samples, frames);
         if (!status)
             return fail(status.error());
-        return AudioDone {};
+        return Done {};
     }
 
-    AudioStatus finish()
+    Status finish()
     {
         if (!failure.empty())
-            return AudioStatus::failure(failure);
+            return Status::failure(failure);
         if (finished)
-            return AudioDone {};
+            return Done {};
         finished = true;
         if (spliced) {
             if (auto status = spliced->finish(); !status)
@@ -202,7 +202,7 @@ struct AudioFileWriter::Impl {
         std::filesystem::rename(temporary, path, error);
         if (error)
             return fail("cannot move the finished file to " + path.string() + ": " + error.message());
-        return AudioDone {};
+        return Done {};
     }
 
     ~Impl()
@@ -228,15 +228,15 @@ bool AudioFileWriter::supports(std::filesystem::path const& path)
     return kindFor(path).has_value();
 }
 
-AudioResult<std::unique_ptr<AudioFileWriter>> AudioFileWriter::create(std::filesystem::path const& path)
+Result<std::unique_ptr<AudioFileWriter>> AudioFileWriter::create(std::filesystem::path const& path)
 {
     return create(path, SplicedEncoder::Layout {});
 }
 
-AudioResult<std::unique_ptr<AudioFileWriter>> AudioFileWriter::create(
+Result<std::unique_ptr<AudioFileWriter>> AudioFileWriter::create(
     std::filesystem::path const& path, SplicedEncoder::Layout aacLayout)
 {
-    using Result = AudioResult<std::unique_ptr<AudioFileWriter>>;
+    using Result = Result<std::unique_ptr<AudioFileWriter>>;
     auto kind = kindFor(path);
     if (!kind)
         return Result::failure(path.string() + ": unknown file type (use .wav, .flac or .m4a)");
@@ -252,11 +252,11 @@ AudioResult<std::unique_ptr<AudioFileWriter>> AudioFileWriter::create(
     return std::unique_ptr<AudioFileWriter>(new AudioFileWriter(std::move(impl)));
 }
 
-AudioStatus AudioFileWriter::write(float const* interleaved, std::size_t frames)
+Status AudioFileWriter::write(float const* interleaved, std::size_t frames)
 {
     return m_impl->write(interleaved, frames);
 }
-AudioStatus AudioFileWriter::finish()
+Status AudioFileWriter::finish()
 {
     return m_impl->finish();
 }

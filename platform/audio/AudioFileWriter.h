@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 #include "platform/audio/SplicedEncoder.h"
 
 namespace nimbrel::platform {
@@ -19,9 +19,9 @@ namespace nimbrel::platform {
 // one thread writes and finishes.
 class AudioFileWriter {
 public:
-    static AudioResult<std::unique_ptr<AudioFileWriter>> create(std::filesystem::path const& path);
+    static Result<std::unique_ptr<AudioFileWriter>> create(std::filesystem::path const& path);
     // With the AAC chunks laid out otherwise (tests use short ones to see many joins).
-    static AudioResult<std::unique_ptr<AudioFileWriter>> create(
+    static Result<std::unique_ptr<AudioFileWriter>> create(
         std::filesystem::path const& path, SplicedEncoder::Layout aacLayout);
     // True for the extensions create() accepts.
     static bool supports(std::filesystem::path const& path);
@@ -29,8 +29,8 @@ public:
     AudioFileWriter(AudioFileWriter const&) = delete;
     AudioFileWriter& operator=(AudioFileWriter const&) = delete;
 
-    AudioStatus write(float const* interleaved, std::size_t frames);
-    AudioStatus finish();
+    Status write(float const* interleaved, std::size_t frames);
+    Status finish();
 
     std::filesystem::path const& path() const;
 

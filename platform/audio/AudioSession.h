@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <vector>
+
+#include "platform/ObserverList.h"
 
 namespace nimbrel::platform {
 
@@ -28,28 +28,11 @@ inline constexpr int AudioSessionInterruptionTypeEnded = 0;
 //
 // Interruptions come from the output: when the audio device is lost while playing, observers get
 // type 1 (began); when a default device is back and reopened, type 0 (ended). Observers run on the
-// main thread, in registration order; a registration is an object that unregisters itself when
-// destroyed (also from inside a notification). Main thread only, except where noted.
+// main thread, in registration order, while their subscription lives (it may end inside a
+// notification). Main thread only, except where noted.
 class AudioSession {
 public:
     using InterruptionObserver = std::function<void(int type)>;
-
-    class Observation {
-    public:
-        Observation() = default;
-        Observation(Observation&&) noexcept = default;
-        Observation& operator=(Observation&&) noexcept = default;
-        ~Observation();
-
-    private:
-        friend class AudioSession;
-        struct Entry;
-        explicit Observation(std::shared_ptr<Entry> entry)
-            : m_entry(std::move(entry))
-        {
-        }
-        std::shared_ptr<Entry> m_entry;
-    };
 
     AudioSession() = default;
     AudioSession(AudioSession const&) = delete;
@@ -63,7 +46,7 @@ public:
     AudioSessionCategory category() const { return m_category; }
     std::uint32_t categoryOptions() const { return m_options; }
 
-    [[nodiscard]] Observation addInterruptionObserver(InterruptionObserver observer);
+    [[nodiscard]] Subscription addInterruptionObserver(InterruptionObserver observer);
 
     // Delivers an interruption notification to every observer now (main thread). The outputs
     // reach it through RunLoop::post; tests call it directly.
@@ -73,7 +56,7 @@ private:
     bool m_active { false };
     AudioSessionCategory m_category { AudioSessionCategory::SoloAmbient };
     std::uint32_t m_options { 0 };
-    std::vector<std::weak_ptr<Observation::Entry>> m_observers;
+    ObserverList<int> m_observers;
 };
 
 }

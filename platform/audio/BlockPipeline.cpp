@@ -24,7 +24,7 @@ BlockPipeline::~BlockPipeline()
         m_worker.join();
 }
 
-AudioStatus BlockPipeline::push(float const* interleaved, std::size_t frames)
+Status BlockPipeline::push(float const* interleaved, std::size_t frames)
 {
     while (frames > 0) {
         std::size_t const room = m_blockFrames - m_filling.size() / 2;
@@ -36,17 +36,15 @@ AudioStatus BlockPipeline::push(float const* interleaved, std::size_t frames)
             hand(std::move(m_filling));
     }
     std::lock_guard lock(m_mutex);
-    if (m_failure)
-        return AudioStatus::failure(*m_failure);
-    return AudioDone {};
+    return m_consumed;
 }
 
 // Queues the block (waiting while the queue is full) and starts the next one in a spare buffer.
 void BlockPipeline::hand(std::vector<float> block)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queue.size() < m_queuedBlocks || m_failure; });
-    if (!m_failure)
+    m_changed.wait(lock, [this] { return m_queue.size() < m_queuedBlocks || !m_consumed; });
+    if (m_consumed)
         m_queue.push_back(std::move(block));
     if (!m_spare.empty()) {
         m_filling = std::move(m_spare.back());
@@ -60,7 +58,7 @@ void BlockPipeline::hand(std::vector<float> block)
     m_changed.notify_all();
 }
 
-AudioStatus BlockPipeline::close()
+Status BlockPipeline::close()
 {
     if (!m_filling.empty())
         hand(std::move(m_filling));
@@ -71,9 +69,7 @@ AudioStatus BlockPipeline::close()
     m_changed.notify_all();
     if (m_worker.joinable())
         m_worker.join();
-    if (m_failure)
-        return AudioStatus::failure(*m_failure);
-    return AudioDone {};
+    return m_consumed;
 }
 
 // Worker thread: consumes blocks in order until closed (with the queue empty) or stopped.
@@ -86,18 +82,18 @@ void BlockPipeline::run()
             return;
         std::vector<float> block = std::move(m_queue.front());
         m_queue.pop_front();
-        bool const failed = m_failure.has_value();
+        bool const failed = !m_consumed;
         lock.unlock();
         // The queue has room again: the producer may go on while this block is consumed.
         m_changed.notify_all();
-        AudioStatus status = AudioDone {};
+        Status status = Done {};
         if (!failed)
             status = m_consumer(block.data(), block.size() / 2);
         lock.lock();
-        if (!status && !m_failure)
-            m_failure = status.error();
+        if (!status && m_consumed)
+            m_consumed = std::move(status);
         m_spare.push_back(std::move(block));
-        if (m_failure)
+        if (!m_consumed)
             m_changed.notify_all();
     }
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 
@@ -25,7 +25,7 @@ namespace nimbrel::platform {
 // close() return that failure. push() and close() are called from one thread only.
 class BlockPipeline {
 public:
-    using Consumer = std::function<AudioStatus(float const* interleaved, std::size_t frames)>;
+    using Consumer = std::function<Status(float const* interleaved, std::size_t frames)>;
 
     BlockPipeline(Consumer consumer, std::size_t blockFrames, std::size_t queuedBlocks);
     // Without close(), stops the worker; blocks it has not consumed are dropped.
@@ -33,9 +33,9 @@ public:
     BlockPipeline(BlockPipeline const&) = delete;
     BlockPipeline& operator=(BlockPipeline const&) = delete;
 
-    AudioStatus push(float const* interleaved, std::size_t frames);
+    Status push(float const* interleaved, std::size_t frames);
     // Hands over the last partial block and waits until the consumer has seen everything.
-    AudioStatus close();
+    Status close();
 
 private:
     void hand(std::vector<float> block);
@@ -50,7 +50,7 @@ private:
     std::condition_variable m_changed;
     std::deque<std::vector<float>> m_queue;
     std::vector<std::vector<float>> m_spare; // consumed blocks, reused for their memory
-    std::optional<std::string> m_failure;
+    Status m_consumed { Done {} }; // the consumer's first failure ends the pipeline
     bool m_closing { false };
     bool m_stopping { false };
     std::thread m_worker;

@@ -51,16 +51,16 @@ ClapStream::ClapStream(std::shared_ptr<ClapBuild const> build)
 {
 }
 
-AudioResult<std::unique_ptr<ClapStream>> ClapStream::open(std::shared_ptr<ClapBuild const> build, Tell const& tell)
+Result<std::unique_ptr<ClapStream>> ClapStream::open(std::shared_ptr<ClapBuild const> build, Tell const& tell)
 {
     if (!build || build->body >= build->sources.size())
-        return AudioResult<std::unique_ptr<ClapStream>>::failure("the clap has no body recording");
+        return Result<std::unique_ptr<ClapStream>>::failure("the clap has no body recording");
     std::unique_ptr<ClapStream> stream(new ClapStream(build));
     float bodyTag = 1.0f;
     // The body first: its gain tag is what the others are weighed against.
     auto bodyDecoder = Decoder::open(build->sources[build->body]);
     if (!bodyDecoder)
-        return AudioResult<std::unique_ptr<ClapStream>>::failure(bodyDecoder.error());
+        return Result<std::unique_ptr<ClapStream>>::failure(bodyDecoder.error());
     bodyTag = bodyDecoder.value()->playbackGain();
     for (std::size_t i = 0; i < build->layerCount; ++i) {
         ClapLayer const& plan = build->layers[i];
@@ -69,7 +69,7 @@ AudioResult<std::unique_ptr<ClapStream>> ClapStream::open(std::shared_ptr<ClapBu
         auto decoder = Decoder::open(build->sources[plan.source]);
         if (!decoder) {
             if (plan.source == build->body)
-                return AudioResult<std::unique_ptr<ClapStream>>::failure(decoder.error());
+                return Result<std::unique_ptr<ClapStream>>::failure(decoder.error());
             tell(build->sources[plan.source], decoder.error());
             continue;
         }
@@ -273,12 +273,12 @@ std::int64_t ClapStream::skippedPackets() const
     return skipped;
 }
 
-AudioResult<std::vector<float>> renderClap(
+Result<std::vector<float>> renderClap(
     std::shared_ptr<ClapBuild const> build, std::int64_t frames, ClapStream::Tell const& tell)
 {
     auto stream = ClapStream::open(std::move(build), tell);
     if (!stream)
-        return AudioResult<std::vector<float>>::failure(stream.error());
+        return Result<std::vector<float>>::failure(stream.error());
     auto const wanted
         = static_cast<std::size_t>(std::clamp<std::int64_t>(frames, 0, stream.value()->remainingInPass()));
     std::vector<float> interleaved(wanted * 2);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 #include "platform/audio/ClapBuild.h"
 #include "platform/audio/Decoder.h"
 #include "platform/audio/RecordingStream.h"
@@ -28,7 +28,7 @@ public:
     using Tell = std::function<void(std::filesystem::path const&, std::string const&)>;
 
     // Fails when the body's recording cannot be read.
-    static AudioResult<std::unique_ptr<ClapStream>> open(std::shared_ptr<ClapBuild const> build, Tell const& tell);
+    static Result<std::unique_ptr<ClapStream>> open(std::shared_ptr<ClapBuild const> build, Tell const& tell);
 
     std::int64_t remainingInPass() const override { return m_build->frames - m_position; }
     std::size_t read(float* interleaved, std::size_t frames) override;
@@ -81,7 +81,7 @@ private:
 
 // The first `frames` frames of a clap (all of it when shorter), interleaved, rendered at once
 // (analysis and tests). Fails as ClapStream::open does.
-AudioResult<std::vector<float>> renderClap(
+Result<std::vector<float>> renderClap(
     std::shared_ptr<ClapBuild const> build, std::int64_t frames, ClapStream::Tell const& tell);
 
 }

@@ -111,20 +111,20 @@ struct Decoder::Impl {
 
     bool resampling() const { return sourceRate != outputRate; }
 
-    AudioStatus openInput()
+    Status openInput()
     {
         AVFormatContext* raw = nullptr;
         int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
         if (result < 0)
-            return AudioStatus::failure("cannot open " + path.string() + ": " + ffmpegError(result));
+            return Status::failure("cannot open " + path.string() + ": " + ffmpegError(result));
         format.reset(raw);
         result = avformat_find_stream_info(format.get(), nullptr);
         if (result < 0)
-            return AudioStatus::failure("cannot read " + path.string() + ": " + ffmpegError(result));
+            return Status::failure("cannot read " + path.string() + ": " + ffmpegError(result));
         AVCodec const* decoderCodec = nullptr;
         streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoderCodec, 0);
         if (streamIndex < 0 || !decoderCodec)
-            return AudioStatus::failure(path.string() + " holds no audio that can be decoded");
+            return Status::failure(path.string() + " holds no audio that can be decoded");
         for (unsigned i = 0; i < format->nb_streams; ++i)
             format->streams[i]->discard = static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         AVStream* stream = format->streams[streamIndex];
@@ -133,23 +133,23 @@ struct Decoder::Impl {
             return status;
         timeBase = stream->time_base;
         streamStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-        return AudioDone {};
+        return Done {};
     }
 
-    AudioStatus openCodec()
+    Status openCodec()
     {
         AVStream* stream = format->streams[streamIndex];
         codec.reset(avcodec_alloc_context3(codecType));
         if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
-            return AudioStatus::failure("cannot set up the decoder for " + path.string());
+            return Status::failure("cannot set up the decoder for " + path.string());
         codec->thread_count = 1;
         // With the packets' time base the codec can trim a partly skipped first packet (an
         // encoder delay that is not a whole packet) and move its timestamp to match.
         codec->pkt_timebase = stream->time_base;
         int const result = avcodec_open2(codec.get(), codecType, nullptr);
         if (result < 0)
-            return AudioStatus::failure("cannot decode " + path.string() + ": " + ffmpegError(result));
-        return AudioDone {};
+            return Status::failure("cannot decode " + path.string() + ": " + ffmpegError(result));
+        return Done {};
     }
 
     // After a packet the codec refused: its state may be what the damage made of it (a stray
@@ -166,14 +166,14 @@ struct Decoder::Impl {
         return true;
     }
 
-    AudioStatus open()
+    Status open()
     {
         if (auto status = openInput(); !status)
             return status;
         AVStream* stream = format->streams[streamIndex];
         sourceRate = codec->sample_rate;
         if (sourceRate <= 0 || codec->ch_layout.nb_channels <= 0)
-            return AudioStatus::failure(path.string() + " has no valid sample rate or channels");
+            return Status::failure(path.string() + " has no valid sample rate or channels");
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
             sourceLength = av_rescale_q(stream->duration, timeBase, AVRational { 1, sourceRate });
         else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
@@ -181,17 +181,17 @@ struct Decoder::Impl {
         else
             sourceLength = countSourceSamples();
         if (failed)
-            return AudioStatus::failure("cannot decode " + path.string());
+            return Status::failure("cannot decode " + path.string());
         length = resampling() ? av_rescale_rnd(sourceLength, outputRate, sourceRate, AV_ROUND_NEAR_INF) : sourceLength;
         if (length <= 0)
-            return AudioStatus::failure(path.string() + " holds no audio (zero length)");
+            return Status::failure(path.string() + " holds no audio (zero length)");
         // Something must decode: a file whose packets all fail is not audio we can play.
         if (!fillPending() || pending.empty())
-            return AudioStatus::failure("cannot decode " + path.string());
+            return Status::failure("cannot decode " + path.string());
         readLoopPoints(stream);
         readPlaybackGain(stream);
         mono = codec->ch_layout.nb_channels == 1;
-        return AudioDone {};
+        return Done {};
     }
 
     // For files that do not state their duration: decode once, keeping nothing, and start over.
@@ -482,11 +482,11 @@ Decoder::Decoder(std::unique_ptr<Impl> impl)
 }
 Decoder::~Decoder() = default;
 
-AudioResult<std::unique_ptr<Decoder>> Decoder::open(std::filesystem::path const& path)
+Result<std::unique_ptr<Decoder>> Decoder::open(std::filesystem::path const& path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
-        return AudioResult<std::unique_ptr<Decoder>>::failure(path.string() + " is not a readable file");
+        return Result<std::unique_ptr<Decoder>>::failure(path.string() + " is not a readable file");
     static bool const quietLibraries = [] {
         // Our own messages say what failed; FFmpeg's would repeat it on every bad packet.
         av_log_set_level(AV_LOG_FATAL);
@@ -495,8 +495,7 @@ AudioResult<std::unique_ptr<Decoder>> Decoder::open(std::filesystem::path const&
     (void)quietLibraries;
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    if (auto status = impl->open(); !status)
-        return AudioResult<std::unique_ptr<Decoder>>::failure(status.error());
+    NIMBREL_TRY_STATUS(impl->open());
     return std::unique_ptr<Decoder>(new Decoder(std::move(impl)));
 }
 

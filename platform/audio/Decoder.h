@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 
@@ -32,7 +32,7 @@ class Decoder {
 public:
     // Fails for a missing or unreadable file, a file with no audio stream or one that cannot be
     // decoded, and a file of zero length.
-    static AudioResult<std::unique_ptr<Decoder>> open(std::filesystem::path const& path);
+    static Result<std::unique_ptr<Decoder>> open(std::filesystem::path const& path);
     ~Decoder();
     Decoder(Decoder const&) = delete;
     Decoder& operator=(Decoder const&) = delete;

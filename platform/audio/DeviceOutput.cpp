@@ -7,11 +7,11 @@
 
 namespace nimbrel::platform {
 
-AudioResult<std::unique_ptr<DeviceOutput>> DeviceOutput::open(
+Result<std::unique_ptr<DeviceOutput>> DeviceOutput::open(
     RunLoop& loop, AudioSession& session, std::unique_ptr<AudioDeviceBackend> backend, Render render)
 {
     if (auto status = backend->open(render); !status)
-        return AudioResult<std::unique_ptr<DeviceOutput>>::failure(status.error());
+        return Result<std::unique_ptr<DeviceOutput>>::failure(status.error());
     std::unique_ptr<DeviceOutput> output(new DeviceOutput(session, std::move(backend), std::move(render)));
     DeviceOutput* self = output.get();
     output->m_watch = loop.scheduleTimer(

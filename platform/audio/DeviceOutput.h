@@ -5,7 +5,7 @@
 
 #include "platform/audio/AudioDeviceBackend.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 
@@ -23,7 +23,7 @@ public:
     static constexpr double watchInterval = 1.0;
 
     // Fails, with the backend's reason, when no device can be opened now.
-    static AudioResult<std::unique_ptr<DeviceOutput>> open(
+    static Result<std::unique_ptr<DeviceOutput>> open(
         RunLoop& loop, AudioSession& session, std::unique_ptr<AudioDeviceBackend> backend, Render render);
     ~DeviceOutput() override;
     std::string description() const override;

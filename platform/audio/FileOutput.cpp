@@ -5,12 +5,10 @@
 
 namespace nimbrel::platform {
 
-AudioResult<std::unique_ptr<FileOutput>> FileOutput::create(std::filesystem::path const& path, Render render)
+Result<std::unique_ptr<FileOutput>> FileOutput::create(std::filesystem::path const& path, Render render)
 {
-    auto writer = AudioFileWriter::create(path);
-    if (!writer)
-        return AudioResult<std::unique_ptr<FileOutput>>::failure(writer.error());
-    return std::unique_ptr<FileOutput>(new FileOutput(std::move(writer.value()), std::move(render)));
+    NIMBREL_TRY(auto writer, AudioFileWriter::create(path));
+    return std::unique_ptr<FileOutput>(new FileOutput(std::move(writer), std::move(render)));
 }
 
 FileOutput::FileOutput(std::unique_ptr<AudioFileWriter> writer, Render render)

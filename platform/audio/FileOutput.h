@@ -7,7 +7,7 @@
 
 #include "platform/audio/AudioFileWriter.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 
@@ -18,7 +18,7 @@ class NullOutput;
 // is logged once and the rest is dropped.
 class FileOutput final : public AudioOutput {
 public:
-    static AudioResult<std::unique_ptr<FileOutput>> create(std::filesystem::path const& path, Render render);
+    static Result<std::unique_ptr<FileOutput>> create(std::filesystem::path const& path, Render render);
     ~FileOutput() override;
     std::string description() const override;
 

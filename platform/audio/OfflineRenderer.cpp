@@ -40,12 +40,12 @@ template <typename Sink> void OfflineRenderer::run(double seconds, Progress cons
     }
 }
 
-AudioStatus OfflineRenderer::renderToFile(double seconds, std::filesystem::path const& output, Progress progress)
+Status OfflineRenderer::renderToFile(double seconds, std::filesystem::path const& output, Progress progress)
 {
     auto writer = AudioFileWriter::create(output);
     if (!writer)
-        return AudioStatus::failure(writer.error());
-    AudioStatus status = AudioDone {};
+        return Status::failure(writer.error());
+    Status status = Done {};
     run(seconds, progress, [&](float const* samples, std::size_t frames) {
         status = writer.value()->write(samples, frames);
         return status.ok();

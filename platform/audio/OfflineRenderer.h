@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 
@@ -32,7 +32,7 @@ public:
     // Renders `seconds` of sound into `output`: .wav (32-bit float PCM), .flac (16-bit) or .m4a
     // (AAC), chosen by the extension. An unknown extension or an unwritable path is an error
     // before anything runs.
-    AudioStatus renderToFile(double seconds, std::filesystem::path const& output, Progress progress = {});
+    Status renderToFile(double seconds, std::filesystem::path const& output, Progress progress = {});
     // Renders `seconds` into memory: interleaved stereo float, round(seconds * 48000) frames.
     std::vector<float> renderToBuffer(double seconds, Progress progress = {});
 

@@ -45,10 +45,10 @@ SdlDeviceBackend::~SdlDeviceBackend()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-AudioStatus SdlDeviceBackend::open(AudioOutput::Render const& render)
+Status SdlDeviceBackend::open(AudioOutput::Render const& render)
 {
     if (!m_initialised)
-        return AudioStatus::failure(std::string("the sound system cannot start: ") + SDL_GetError());
+        return Status::failure(std::string("the sound system cannot start: ") + SDL_GetError());
     close();
     m_render = render;
     SDL_AudioSpec wanted {};
@@ -61,9 +61,9 @@ AudioStatus SdlDeviceBackend::open(AudioOutput::Render const& render)
     SDL_AudioSpec obtained {};
     m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (m_device == 0)
-        return AudioStatus::failure(SDL_GetError());
+        return Status::failure(SDL_GetError());
     SDL_PauseAudioDevice(m_device, 0);
-    return AudioDone {};
+    return Done {};
 }
 
 void SdlDeviceBackend::close()

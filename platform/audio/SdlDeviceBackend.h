@@ -14,7 +14,7 @@ public:
     SdlDeviceBackend();
     ~SdlDeviceBackend() override;
 
-    AudioStatus open(AudioOutput::Render const& render) override;
+    Status open(AudioOutput::Render const& render) override;
     void close() override;
     bool isLost() const override;
     bool mayOpen() const override;

@@ -58,7 +58,7 @@ std::int64_t SplicedEncoder::inputEnd(std::int64_t chunk) const
     return (chunk + 1) * m_layout.chunkFrames + m_layout.postrollFrames;
 }
 
-AudioStatus SplicedEncoder::push(float const* interleaved, std::size_t frames)
+Status SplicedEncoder::push(float const* interleaved, std::size_t frames)
 {
     std::int64_t const begin = m_position;
     std::int64_t const end = begin + static_cast<std::int64_t>(frames);
@@ -86,14 +86,14 @@ AudioStatus SplicedEncoder::push(float const* interleaved, std::size_t frames)
 
 // Worker thread: feeds the lane's chunks one after the other; a chunk whose input is complete
 // is flushed and its packets handed to the producer.
-AudioStatus SplicedEncoder::feed(Lane& lane, float const* interleaved, std::size_t frames)
+Status SplicedEncoder::feed(Lane& lane, float const* interleaved, std::size_t frames)
 {
     auto const sink = [this, &lane](AVPacket& packet) { return keep(lane, packet); };
     while (frames > 0) {
         if (!lane.encoder) {
             auto made = m_makeEncoder();
             if (!made)
-                return AudioStatus::failure(made.error());
+                return Status::failure(made.error());
             lane.encoder = std::move(made.value());
             lane.received = 0;
         }
@@ -118,30 +118,30 @@ AudioStatus SplicedEncoder::feed(Lane& lane, float const* interleaved, std::size
             lane.chunk += 2;
         }
     }
-    return AudioDone {};
+    return Done {};
 }
 
 // Places one packet of the lane's chunk on the stream's time line: dropped in the pre-roll, kept
 // inside the chunk, put aside past its end.
-AudioStatus SplicedEncoder::keep(Lane& lane, AVPacket& packet)
+Status SplicedEncoder::keep(Lane& lane, AVPacket& packet)
 {
     std::int64_t const offset = inputBegin(lane.chunk);
     std::int64_t const start = packet.pts + offset;
     if (lane.chunk > 0 && start < lane.chunk * m_layout.chunkFrames)
-        return AudioDone {};
+        return Done {};
     Packet copy(av_packet_alloc());
     if (!copy)
-        return AudioStatus::failure("out of memory encoding");
+        return Status::failure("out of memory encoding");
     av_packet_move_ref(copy.get(), &packet);
     copy->pts = start;
     copy->dts += offset;
     bool const inside = lane.last || start < (lane.chunk + 1) * m_layout.chunkFrames;
     (inside ? lane.kept : lane.beyond).push_back(std::move(copy));
-    return AudioDone {};
+    return Done {};
 }
 
 // Producer thread: hands over, in order, every chunk whose packets are ready.
-AudioStatus SplicedEncoder::deliverFinishedChunks()
+Status SplicedEncoder::deliverFinishedChunks()
 {
     while (true) {
         std::vector<Packet> packets;
@@ -149,7 +149,7 @@ AudioStatus SplicedEncoder::deliverFinishedChunks()
             std::lock_guard lock(m_mutex);
             auto found = m_finished.find(m_nextChunk);
             if (found == m_finished.end())
-                return AudioDone {};
+                return Done {};
             packets = std::move(found->second);
             m_finished.erase(found);
         }
@@ -160,9 +160,9 @@ AudioStatus SplicedEncoder::deliverFinishedChunks()
     }
 }
 
-AudioStatus SplicedEncoder::finish()
+Status SplicedEncoder::finish()
 {
-    AudioStatus status = AudioDone {};
+    Status status = Done {};
     for (auto& lane : m_lanes)
         if (auto closed = lane->pipeline->close(); !closed && status)
             status = closed;
@@ -177,7 +177,7 @@ AudioStatus SplicedEncoder::finish()
     })->get();
     assert(last.chunk == m_nextChunk);
     if (!last.encoder)
-        return AudioDone {}; // nothing was pushed
+        return Done {}; // nothing was pushed
     last.last = true;
     for (auto& packet : last.beyond)
         last.kept.push_back(std::move(packet));
@@ -189,7 +189,7 @@ AudioStatus SplicedEncoder::finish()
             return written;
     last.kept.clear();
     ++m_nextChunk;
-    return AudioDone {};
+    return Done {};
 }
 
 }

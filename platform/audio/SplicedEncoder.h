@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/audio/AudioEncoder.h"
-#include "platform/audio/AudioResult.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 
@@ -44,7 +44,7 @@ public:
         std::int64_t prerollFrames { 32 * 1024 };
         std::int64_t postrollFrames { 3 * 1024 };
     };
-    using MakeEncoder = std::function<AudioResult<std::unique_ptr<AudioEncoder>>()>;
+    using MakeEncoder = std::function<Result<std::unique_ptr<AudioEncoder>>()>;
     using PacketSink = AudioEncoder::PacketSink;
 
     // The layout must hold whole packets, with pre-roll and post-roll together shorter than a
@@ -54,16 +54,16 @@ public:
     SplicedEncoder(SplicedEncoder const&) = delete;
     SplicedEncoder& operator=(SplicedEncoder const&) = delete;
 
-    AudioStatus push(float const* interleaved, std::size_t frames);
-    AudioStatus finish();
+    Status push(float const* interleaved, std::size_t frames);
+    Status finish();
 
 private:
     struct Lane;
     std::int64_t inputBegin(std::int64_t chunk) const;
     std::int64_t inputEnd(std::int64_t chunk) const;
-    AudioStatus feed(Lane& lane, float const* interleaved, std::size_t frames);
-    AudioStatus keep(Lane& lane, AVPacket& packet);
-    AudioStatus deliverFinishedChunks();
+    Status feed(Lane& lane, float const* interleaved, std::size_t frames);
+    Status keep(Lane& lane, AVPacket& packet);
+    Status deliverFinishedChunks();
 
     MakeEncoder m_makeEncoder;
     Layout m_layout;

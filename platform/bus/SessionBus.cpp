@@ -133,23 +133,20 @@ struct SessionBus::State : std::enable_shared_from_this<State> {
     }
 };
 
-std::unique_ptr<SessionBus> SessionBus::connect(
-    boost::asio::io_context& io, std::string const& address, std::string& error)
+Result<std::unique_ptr<SessionBus>> SessionBus::connect(boost::asio::io_context& io, std::string const& address)
 {
     std::unique_ptr<sdbus::IConnection> connection;
     try {
         connection = address.empty() ? sdbus::createSessionBusConnection()
                                      : sdbus::createSessionBusConnectionWithAddress(address);
     } catch (sdbus::Error const& failure) {
-        error = describe(failure);
-        return nullptr;
+        return Failure { describe(failure) };
     }
     auto state = std::make_shared<State>(io, std::move(connection));
     try {
         state->arm();
     } catch (sdbus::Error const& failure) {
-        error = describe(failure);
-        return nullptr;
+        return Failure { describe(failure) };
     }
     return std::unique_ptr<SessionBus>(new SessionBus(std::move(state)));
 }
@@ -170,14 +167,13 @@ sdbus::IConnection& SessionBus::connection()
     return *m_state->connection;
 }
 
-bool SessionBus::requestName(std::string const& name, std::string& error)
+Status SessionBus::requestName(std::string const& name)
 {
     try {
         m_state->connection->requestName(name);
-        return true;
+        return Done {};
     } catch (sdbus::Error const& failure) {
-        error = describe(failure);
-        return false;
+        return Failure { describe(failure) };
     }
 }
 

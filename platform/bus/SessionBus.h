@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace boost::asio {
 class io_context;
 }
@@ -23,20 +25,18 @@ namespace nimbrel::platform {
 class SessionBus {
 public:
     // Connects to `address` (a D-Bus address such as "unix:path=/run/..."), or to the user's
-    // session bus when it is empty. Empty, with `error` set to one line, when there is none.
+    // session bus when it is empty. A one-line failure when there is none.
     // (sdbus-c++ 1.2 leaks a little when an explicit address cannot be reached; the session bus
     // path does not.)
-    static std::unique_ptr<SessionBus> connect(
-        boost::asio::io_context& io, std::string const& address, std::string& error);
+    static Result<std::unique_ptr<SessionBus>> connect(boost::asio::io_context& io, std::string const& address);
     ~SessionBus();
     SessionBus(SessionBus const&) = delete;
     SessionBus& operator=(SessionBus const&) = delete;
 
     sdbus::IConnection& connection();
 
-    // Asks for a well-known name; false with `error` set when the bus refuses (taken by
-    // another connection).
-    bool requestName(std::string const& name, std::string& error);
+    // Asks for a well-known name; a failure when the bus refuses (taken by another connection).
+    Status requestName(std::string const& name);
 
     // Dispatches soon: call after sending outside a bus handler (a signal, a late reply), so a
     // message that did not fit the socket at once is written when it can be.

@@ -5,18 +5,8 @@
 
 namespace nimbrel::platform {
 
-struct RunLoop::Hooks {
-    struct Hook {
-        std::uint64_t id;
-        std::function<void()> run;
-    };
-    std::vector<Hook> list;
-    std::uint64_t nextId { 1 };
-};
-
 RunLoop::RunLoop(Clock& clock)
     : m_clock(clock)
-    , m_hooks(std::make_shared<Hooks>())
 {
     m_clock.attach(this);
 }
@@ -190,56 +180,12 @@ void RunLoop::runDueTimers()
 
 void RunLoop::runHooks()
 {
-    // Hold the list alive and walk it by id: a hook may add or remove hooks, or drop the loop's
-    // last user. Hooks added during this walk run from the next turn.
-    auto hooks = m_hooks;
-    std::vector<std::uint64_t> ids;
-    ids.reserve(hooks->list.size());
-    for (auto const& hook : hooks->list)
-        ids.push_back(hook.id);
-    for (auto id : ids) {
-        auto found = std::find_if(
-            hooks->list.begin(), hooks->list.end(), [id](Hooks::Hook const& hook) { return hook.id == id; });
-        if (found == hooks->list.end())
-            continue;
-        auto run = found->run;
-        run();
-    }
+    m_hooks.notify();
 }
 
-RunLoop::HookHandle RunLoop::addEndOfTurnHook(std::function<void()> hook)
+Subscription RunLoop::addEndOfTurnHook(std::function<void()> hook)
 {
-    auto id = m_hooks->nextId++;
-    m_hooks->list.push_back(Hooks::Hook { id, std::move(hook) });
-    return HookHandle(m_hooks, id);
-}
-
-RunLoop::HookHandle::HookHandle(HookHandle&& other) noexcept
-    : m_hooks(std::exchange(other.m_hooks, {}))
-    , m_id(other.m_id)
-{
-}
-
-RunLoop::HookHandle& RunLoop::HookHandle::operator=(HookHandle&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_hooks = std::exchange(other.m_hooks, {});
-        m_id = other.m_id;
-    }
-    return *this;
-}
-
-RunLoop::HookHandle::~HookHandle()
-{
-    release();
-}
-
-void RunLoop::HookHandle::release()
-{
-    if (auto hooks = m_hooks.lock())
-        std::erase_if(hooks->list, [id = m_id](Hooks::Hook const& hook) { return hook.id == id; });
-    m_hooks.reset();
+    return m_hooks.add(std::move(hook));
 }
 
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/ObserverList.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/Timer.h"
 
@@ -55,29 +56,10 @@ public:
     void setMode(RunLoopMode mode);
     RunLoopMode mode() const { return m_mode; }
 
-    struct Hooks;
-    // Hooks run at the end of every turn in the order added, until their handle is destroyed
-    // (a hook may drop its own handle or add hooks; added ones run from the next turn). A handle
-    // may outlive its loop.
-    class HookHandle {
-    public:
-        HookHandle() = default;
-        HookHandle(HookHandle&&) noexcept;
-        HookHandle& operator=(HookHandle&&) noexcept;
-        ~HookHandle();
-
-    private:
-        friend class RunLoop;
-        HookHandle(std::weak_ptr<Hooks> hooks, std::uint64_t id)
-            : m_hooks(std::move(hooks))
-            , m_id(id)
-        {
-        }
-        void release();
-        std::weak_ptr<Hooks> m_hooks;
-        std::uint64_t m_id { 0 };
-    };
-    [[nodiscard]] HookHandle addEndOfTurnHook(std::function<void()> hook);
+    // Hooks run at the end of every turn in the order added, until their subscription ends (a
+    // hook may end its own or add hooks; added ones run from the next turn). A subscription may
+    // outlive its loop.
+    [[nodiscard]] Subscription addEndOfTurnHook(std::function<void()> hook);
 
     // The earliest fire date of a timer that may run in the present mode (the driver arms its
     // timer for it); overdue timers report their original date.
@@ -119,7 +101,7 @@ private:
     std::vector<std::function<void()>> m_posted;
     std::function<void()> m_wakeup;
 
-    std::shared_ptr<Hooks> m_hooks;
+    ObserverList<> m_hooks;
     bool m_inTurn { false };
 };
 

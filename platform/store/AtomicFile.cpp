@@ -60,7 +60,7 @@ void syncDirectory(std::filesystem::path const& directory)
 
 }
 
-FileStatus writeFileAtomically(
+Status writeFileAtomically(
     std::filesystem::path const& file, std::string_view contents, BeforeReplaceHook const& beforeReplace)
 {
     auto const target = destinationOf(file);
@@ -71,19 +71,19 @@ FileStatus writeFileAtomically(
     std::error_code created;
     std::filesystem::create_directories(directory, created);
     if (created)
-        return FileStatus::failure("cannot create the folder " + directory.string() + ": " + created.message());
+        return Status::failure("cannot create the folder " + directory.string() + ": " + created.message());
 
     std::string temporary = (directory / (target.filename().string() + temporarySuffix + "XXXXXX")).string();
     int const fd = ::mkstemp(temporary.data());
     if (fd < 0)
-        return FileStatus::failure(describe("cannot create a file in", directory, errno));
+        return Status::failure(describe("cannot create a file in", directory, errno));
     ::fchmod(fd, 0600);
 
     auto abandon = [&](std::string_view what) {
         int const error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
-        return FileStatus::failure(describe(what, temporary, error));
+        return Status::failure(describe(what, temporary, error));
     };
     if (!writeAll(fd, contents))
         return abandon("cannot write");
@@ -92,19 +92,19 @@ FileStatus writeFileAtomically(
     if (::close(fd) != 0) {
         int const error = errno;
         ::unlink(temporary.c_str());
-        return FileStatus::failure(describe("cannot write", temporary, error));
+        return Status::failure(describe("cannot write", temporary, error));
     }
 
     if (beforeReplace && !beforeReplace(temporary))
-        return FileStatus::failure("the write was abandoned before " + target.string() + " was replaced");
+        return Status::failure("the write was abandoned before " + target.string() + " was replaced");
 
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int const error = errno;
         ::unlink(temporary.c_str());
-        return FileStatus::failure(describe("cannot replace", target, error));
+        return Status::failure(describe("cannot replace", target, error));
     }
     syncDirectory(directory);
-    return FileStatus::success();
+    return Done {};
 }
 
 void removeAbandonedTemporaries(std::filesystem::path const& file)

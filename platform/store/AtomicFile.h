@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/store/FileStatus.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 
@@ -18,7 +18,7 @@ using BeforeReplaceHook = std::function<bool(std::filesystem::path const& tempor
 // file in the same directory, which is synced, renamed over the target, and the directory is
 // synced. Missing parent directories are created. When `file` is a symbolic link, the file it
 // points to is replaced and the link kept.
-FileStatus writeFileAtomically(
+Status writeFileAtomically(
     std::filesystem::path const& file, std::string_view contents, BeforeReplaceHook const& beforeReplace = {});
 
 // Removes what writes of `file` left behind when the process was killed between creating the

@@ -177,7 +177,7 @@ std::string serializeSettings(nlohmann::json const& values)
     return values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-FileStatus moveAside(std::filesystem::path const& file, std::filesystem::path& movedTo)
+Result<std::filesystem::path> moveAside(std::filesystem::path const& file)
 {
     std::string const stamp = utcStamp();
     std::string const base = file.string() + ".corrupt-" + stamp;
@@ -191,14 +191,13 @@ FileStatus moveAside(std::filesystem::path const& file, std::filesystem::path& m
         std::filesystem::path candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         int const error = renameWithoutReplacing(file, candidate);
         if (error == 0) {
-            movedTo = std::move(candidate);
-            removeOldCopiesMovedAside(file, movedTo);
-            return FileStatus::success();
+            removeOldCopiesMovedAside(file, candidate);
+            return candidate;
         }
         if (error != EEXIST)
-            return FileStatus::failure(std::string("cannot rename it: ") + std::strerror(error));
+            return Result<std::filesystem::path>::failure(std::string("cannot rename it: ") + std::strerror(error));
     }
-    return FileStatus::failure("cannot rename it: every name for it is taken");
+    return Result<std::filesystem::path>::failure("cannot rename it: every name for it is taken");
 }
 
 std::filesystem::path defaultSettingsFile(std::filesystem::path const& dataDir)

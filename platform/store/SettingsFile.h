@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/store/FileStatus.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 
@@ -36,10 +36,10 @@ LoadedSettings parseSettings(std::string_view text);
 std::string serializeSettings(nlohmann::json const& values);
 
 // Moves an unusable file out of the way as "<name>.corrupt-<UTC time>" (with "-2", "-3", ...
-// appended if that name is taken), never replacing another file. On success `movedTo` is the
-// new path. Only the newest keptCopiesMovedAside copies are kept: older "<name>.corrupt-*"
-// files are deleted (folders moved aside are the user's and stay).
-FileStatus moveAside(std::filesystem::path const& file, std::filesystem::path& movedTo);
+// appended if that name is taken), never replacing another file, and returns the new path. Only the newest
+// keptCopiesMovedAside copies are kept: older "<name>.corrupt-*" files are deleted (folders moved aside are the user's
+// and stay).
+Result<std::filesystem::path> moveAside(std::filesystem::path const& file);
 
 // How many copies moved aside are kept: enough to recover the last few versions by hand, while a
 // file that keeps getting damaged (a broken sync tool, a full disk) cannot fill the folder.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/ObserverList.h"
 #include "platform/log/Log.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/store/SettingsFile.h"
@@ -34,12 +35,6 @@ bool sameValue(nlohmann::json const& a, nlohmann::json const& b)
 // that fails leaves the store dirty, logs once until a write succeeds again, and re-arms the
 // timer with a growing delay. Observers are called after every write, equal or not.
 struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
-    struct Registration {
-        std::uint64_t id;
-        std::string key;
-        Observer observer;
-    };
-
     std::filesystem::path file; // empty: in memory only
     RunLoop* loop { nullptr };
     nlohmann::json values = nlohmann::json::object();
@@ -54,8 +49,8 @@ struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
     std::shared_ptr<Timer> saveTimer;
     BeforeReplaceHook beforeReplace;
 
-    std::vector<Registration> registrations;
-    std::uint64_t nextRegistrationId { 1 };
+    // Every observer hears every key and picks its own (a store has a handful of observers).
+    ObserverList<std::string const&> observers;
 
     nlohmann::json const* find(std::string_view key) const
     {
@@ -77,15 +72,14 @@ struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
         case LoadedSettings::Outcome::Unusable:
             break;
         }
-        std::filesystem::path movedTo;
-        auto const moved = moveAside(file, movedTo);
+        auto const moved = moveAside(file);
         if (moved.ok()) {
-            log("Settings file " + file.string() + " " + loaded.problem + "; moved it aside to " + movedTo.string()
+            log("Settings file " + file.string() + " " + loaded.problem + "; moved it aside to " + moved->string()
                 + " and starting from default settings");
             return;
         }
         unusableFileInPlace = true;
-        log("Settings file " + file.string() + " " + loaded.problem + " and could not be moved aside (" + moved.error
+        log("Settings file " + file.string() + " " + loaded.problem + " and could not be moved aside (" + moved.error()
             + "); starting from default settings and leaving the file untouched");
     }
 
@@ -110,22 +104,9 @@ struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
 
     void notify(std::string const& key)
     {
-        // Observers may register, unregister (themselves too) or write while being told: walk
-        // a snapshot of ids and look each one up again before calling it.
-        std::vector<std::uint64_t> ids;
-        for (auto const& registration : registrations) {
-            if (registration.key == key)
-                ids.push_back(registration.id);
-        }
+        // An observer may drop the store's last user while being told.
         auto keepAlive = shared_from_this();
-        for (auto id : ids) {
-            auto found = std::find_if(registrations.begin(), registrations.end(),
-                [id](Registration const& registration) { return registration.id == id; });
-            if (found == registrations.end())
-                continue;
-            auto observer = found->observer;
-            observer(key);
-        }
+        observers.notify(key);
     }
 
     void markDirty()
@@ -171,23 +152,21 @@ struct SettingsStore::Impl : std::enable_shared_from_this<Impl> {
     {
         if (!dirty || closed)
             return !dirty;
-        FileStatus status;
+        Status status = Done {};
         if (unusableFileInPlace) {
-            std::filesystem::path movedTo;
-            status = moveAside(file, movedTo);
-            if (status.ok()) {
+            if (auto const moved = moveAside(file); moved.ok()) {
                 unusableFileInPlace = false;
-                log("Moved the unusable settings file aside to " + movedTo.string());
+                log("Moved the unusable settings file aside to " + moved->string());
             } else {
-                status.error = "the unusable file there could not be moved aside (" + status.error + ")";
+                status = Status::failure("the unusable file there could not be moved aside (" + moved.error() + ")");
             }
         }
         if (status.ok())
             status = writeFileAtomically(file, serializeSettings(values), beforeReplace);
         if (!status.ok()) {
-            lastError = status.error;
+            lastError = status.error();
             if (!failing && !quiet)
-                log("Could not save settings to " + file.string() + ": " + status.error
+                log("Could not save settings to " + file.string() + ": " + status.error()
                     + "; keeping changes in memory and retrying");
             failing = true;
             scheduleSave(retryDelay);
@@ -317,11 +296,12 @@ bool SettingsStore::close()
     return m_impl->close();
 }
 
-std::unique_ptr<SettingsStore::Observation> SettingsStore::observe(std::string key, Observer observer)
+Subscription SettingsStore::observe(std::string key, Observer observer)
 {
-    auto const id = m_impl->nextRegistrationId++;
-    m_impl->registrations.push_back(Impl::Registration { id, std::move(key), std::move(observer) });
-    return std::make_unique<Observation>(m_impl, id);
+    return m_impl->observers.add([key = std::move(key), observer = std::move(observer)](std::string const& written) {
+        if (written == key)
+            observer(written);
+    });
 }
 
 std::filesystem::path const& SettingsStore::file() const
@@ -332,14 +312,6 @@ std::filesystem::path const& SettingsStore::file() const
 void SettingsStore::setBeforeReplaceHook(BeforeReplaceHook hook)
 {
     m_impl->beforeReplace = std::move(hook);
-}
-
-SettingsStore::Observation::~Observation()
-{
-    if (auto store = m_store.lock()) {
-        std::erase_if(store->registrations,
-            [id = m_id](Impl::Registration const& registration) { return registration.id == id; });
-    }
 }
 
 }

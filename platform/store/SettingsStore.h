@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Subscription.h"
 #include "platform/store/AtomicFile.h"
 
 namespace nimbrel::platform {
@@ -18,8 +19,8 @@ class RunLoop;
 // float read also accepts an integer).
 //
 // Observers are per key and are called synchronously on the writing thread before the write
-// returns, also when the written value equals the stored one. A registration is an object that
-// unregisters in its destructor; an observer may remove itself or write during a notification.
+// returns, also when the written value equals the stored one, while their subscription lives; an
+// observer may end its own subscription or write during a notification.
 //
 // Persistence (when opened on a file): JSON, written atomically (temporary file in the same
 // directory, fsync, rename, fsync of the directory). Unsynchronised writes reach disk within
@@ -27,7 +28,6 @@ class RunLoop;
 // destructor); synchronize() writes at once. Main thread only.
 class SettingsStore {
 public:
-    class Observation;
     using Observer = std::function<void(std::string_view key)>;
 
     // An in-memory store with no file (tests, offline renders with no --data-dir).
@@ -70,7 +70,7 @@ public:
     // before. Later changes stay in memory only. False when the write failed.
     bool close();
 
-    [[nodiscard]] std::unique_ptr<Observation> observe(std::string key, Observer observer);
+    [[nodiscard]] Subscription observe(std::string key, Observer observer);
 
     // The file the store is kept in; empty for an in-memory store.
     std::filesystem::path const& file() const;
@@ -82,23 +82,6 @@ public:
 
 private:
     std::shared_ptr<Impl> m_impl;
-};
-
-// Unregisters its observer when destroyed.
-class SettingsStore::Observation {
-public:
-    Observation(std::weak_ptr<Impl> store, std::uint64_t id)
-        : m_store(std::move(store))
-        , m_id(id)
-    {
-    }
-    ~Observation();
-    Observation(Observation const&) = delete;
-    Observation& operator=(Observation const&) = delete;
-
-private:
-    std::weak_ptr<Impl> m_store;
-    std::uint64_t m_id;
 };
 
 // Where the store lives: DIR/settings.json with --data-dir, else

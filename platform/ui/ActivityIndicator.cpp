@@ -60,7 +60,7 @@ void ActivityIndicator::encodeProperties(nlohmann::json& properties) const
     properties["hidesWhenStopped"] = m_hidesWhenStopped;
 }
 
-Result<bool> ActivityIndicator::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> ActivityIndicator::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "animating")
         return decodeInto(value, decodeBool, [&](bool on) { on ? startAnimating() : stopAnimating(); });

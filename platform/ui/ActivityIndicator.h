@@ -32,7 +32,7 @@ public:
     void setHidesWhenStopped(bool hides);
 
     void encodeProperties(nlohmann::json& properties) const override;
-    Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
 
 private:
     ActivityIndicatorStyle m_style;

@@ -55,10 +55,10 @@ std::filesystem::path Application::layoutFile(std::string_view name) const
     return m_resourceDirectory / "layouts" / (std::string(name) + ".json");
 }
 
-Status Application::setRootViewController(std::shared_ptr<ViewController> controller)
+platform::Status Application::setRootViewController(std::shared_ptr<ViewController> controller)
 {
     if (!controller)
-        return Status::failure("no root view controller");
+        return platform::Status::failure("no root view controller");
     // The screen is the root while its set-up runs: a screen it presents from there (the welcome
     // screen on the first start) finds it so.
     auto previous = std::exchange(m_rootViewController, controller);
@@ -75,7 +75,7 @@ Status Application::setRootViewController(std::shared_ptr<ViewController> contro
     m_window->insertSubview(view, 0);
     m_rootViewController->viewDidAppear(false);
     screenDidAppear(*m_rootViewController);
-    return Done {};
+    return platform::Done {};
 }
 
 void Application::screenDidAppear(ViewController& controller)
@@ -136,21 +136,15 @@ void Application::setIdiom(Idiom idiom)
         return;
     m_idiom = idiom;
     noteChange();
-    // A copy: an observer may end its own or another's observation while being told.
-    auto const observers = *m_idiomObservers;
-    for (auto const& [key, observer] : observers)
-        if (m_idiomObservers->contains(key))
-            observer();
+    m_idiomObservers.notify();
 }
 
-std::unique_ptr<Application::IdiomObservation> Application::observeIdiom(std::function<void()> observer)
+platform::Subscription Application::observeIdiom(std::function<void()> observer)
 {
-    auto const key = m_nextIdiomObserver++;
-    m_idiomObservers->emplace(key, std::move(observer));
-    return std::make_unique<IdiomObservation>(m_idiomObservers, key);
+    return m_idiomObservers.add(std::move(observer));
 }
 
-void Application::setNotice(std::optional<std::string> notice)
+void Application::setNotice(std::string notice)
 {
     if (m_notice == notice)
         return;

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/ui/ChangeSource.h"
-#include "platform/ui/Result.h"
+#include "platform/ObserverList.h"
+#include "platform/Result.h"
 
 namespace nimbrel::platform {
 class RunLoop;
@@ -80,7 +81,7 @@ public:
     template <typename T> T* delegateAs() const { return dynamic_cast<T*>(m_delegate); }
 
     // Loads the controller's view (failing with the layout's error) and shows it full screen.
-    Status setRootViewController(std::shared_ptr<ViewController> controller);
+    platform::Status setRootViewController(std::shared_ptr<ViewController> controller);
     std::shared_ptr<ViewController> const& rootViewController() const { return m_rootViewController; }
 
     // Controllers that segues create by their destination name.
@@ -99,13 +100,12 @@ public:
     std::optional<Idiom> idiom() const { return m_idiom; }
     void setIdiom(Idiom idiom);
     // Screens that differ by idiom follow it: the observer runs after each change of the idiom
-    // while the returned registration lives (either side may go first).
-    class IdiomObservation;
-    [[nodiscard]] std::unique_ptr<IdiomObservation> observeIdiom(std::function<void()> observer);
+    // while the returned subscription lives (either side may go first).
+    [[nodiscard]] platform::Subscription observeIdiom(std::function<void()> observer);
 
-    // A notice every page shows (for instance that there is no audio output); nullopt hides it.
-    std::optional<std::string> const& notice() const { return m_notice; }
-    void setNotice(std::optional<std::string> notice);
+    // A notice every page shows (for instance that there is no audio output); empty hides it.
+    std::string const& notice() const { return m_notice; }
+    void setNotice(std::string notice);
 
     // The app's output volume (0..1), shown and set by volume views. A change by the user goes to
     // the handler the app installs (which sets the output gain); a change by code only updates
@@ -134,35 +134,13 @@ private:
     std::shared_ptr<ViewController> m_rootViewController;
     std::map<std::string, ControllerFactory, std::less<>> m_controllers;
     std::optional<Idiom> m_idiom;
-    using IdiomObservers = std::map<std::uint64_t, std::function<void()>>;
-    std::shared_ptr<IdiomObservers> m_idiomObservers { std::make_shared<IdiomObservers>() };
-    std::uint64_t m_nextIdiomObserver { 0 };
-    std::optional<std::string> m_notice;
+    platform::ObserverList<> m_idiomObservers;
+    std::string m_notice;
     double m_outputVolume { 1 };
     std::function<void(double)> m_outputVolumeHandler;
     std::size_t m_connectedPages { 0 };
     std::vector<PageAction> m_pageActions;
     ScreenAppearanceObserver m_screenAppeared;
-};
-
-class Application::IdiomObservation {
-public:
-    IdiomObservation(std::weak_ptr<IdiomObservers> observers, std::uint64_t key)
-        : m_observers(std::move(observers))
-        , m_key(key)
-    {
-    }
-    ~IdiomObservation()
-    {
-        if (auto observers = m_observers.lock())
-            observers->erase(m_key);
-    }
-    IdiomObservation(IdiomObservation const&) = delete;
-    IdiomObservation& operator=(IdiomObservation const&) = delete;
-
-private:
-    std::weak_ptr<IdiomObservers> m_observers;
-    std::uint64_t m_key;
 };
 
 }

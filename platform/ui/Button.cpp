@@ -129,9 +129,9 @@ void Button::encodeProperties(nlohmann::json& properties) const
     properties["selected"] = m_selected;
 }
 
-static Result<std::map<ControlState, nlohmann::json>> decodeStateMap(nlohmann::json const& value)
+static platform::Result<std::map<ControlState, nlohmann::json>> decodeStateMap(nlohmann::json const& value)
 {
-    using MapResult = Result<std::map<ControlState, nlohmann::json>>;
+    using MapResult = platform::Result<std::map<ControlState, nlohmann::json>>;
     if (!value.is_object())
         return MapResult::failure("expected an object of states (normal, selected, disabled)");
     std::map<ControlState, nlohmann::json> states;
@@ -144,7 +144,7 @@ static Result<std::map<ControlState, nlohmann::json>> decodeStateMap(nlohmann::j
     return states;
 }
 
-Result<bool> Button::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> Button::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "selected")
         return decodeInto(value, decodeBool, [&](bool selected) { setSelected(selected); });
@@ -159,18 +159,18 @@ Result<bool> Button::decodeProperty(std::string_view key, nlohmann::json const& 
     if (key == "titles" || key == "images" || key == "titleColors" || key == "accessibilityLabels") {
         auto states = decodeStateMap(value);
         if (!states)
-            return Result<bool>::failure(states.error());
+            return platform::Result<bool>::failure(states.error());
         for (auto const& [state, item] : *states) {
             if (key == "titleColors") {
                 auto color = decodeColor(item);
                 if (!color)
-                    return Result<bool>::failure(color.error());
+                    return platform::Result<bool>::failure(color.error());
                 setTitleColor(*color, state);
                 continue;
             }
             auto text = decodeString(item);
             if (!text)
-                return Result<bool>::failure(text.error());
+                return platform::Result<bool>::failure(text.error());
             if (key == "titles")
                 setTitle(*text, state);
             else if (key == "accessibilityLabels")
@@ -188,7 +188,7 @@ bool Button::takesUserEvent(UserEventKind kind) const
     return kind == UserEventKind::Tap || Control::takesUserEvent(kind);
 }
 
-Status Button::applyUserEvent(UserEvent const& event)
+platform::Status Button::applyUserEvent(UserEvent const& event)
 {
     auto status = Control::applyUserEvent(event);
     if (status && event.kind == UserEventKind::Tap)

@@ -67,7 +67,7 @@ void Control::encodeProperties(nlohmann::json& properties) const
     properties["enabled"] = m_enabled;
 }
 
-Result<bool> Control::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> Control::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "enabled")
         return decodeInto(value, decodeBool, [&](bool enabled) { setEnabled(enabled); });

@@ -35,7 +35,7 @@ public:
     virtual std::vector<ControlEvent> supportedEvents() const = 0;
 
     void encodeProperties(nlohmann::json& properties) const override;
-    Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
 
 private:
     bool m_enabled { true };

@@ -56,7 +56,7 @@ void DatePicker::encodeProperties(nlohmann::json& properties) const
     properties["textColor"] = encodeColor(m_textColor);
 }
 
-Result<bool> DatePicker::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> DatePicker::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "date")
         return decodeInto(value, decodeNumber, [&](double date) { setDate(date); });
@@ -71,7 +71,7 @@ Result<bool> DatePicker::decodeProperty(std::string_view key, nlohmann::json con
     if (key == "minuteInterval") {
         auto minutes = decodeInteger(value);
         if (!minutes || *minutes < 1 || *minutes > 30 || 60 % *minutes != 0)
-            return Result<bool>::failure("minuteInterval must be a divisor of 60 from 1 to 30");
+            return platform::Result<bool>::failure("minuteInterval must be a divisor of 60 from 1 to 30");
         setMinuteInterval(*minutes);
         return true;
     }
@@ -85,16 +85,16 @@ bool DatePicker::takesUserEvent(UserEventKind kind) const
     return kind == UserEventKind::DatePicked || isTrackingEvent(kind) || Control::takesUserEvent(kind);
 }
 
-Status DatePicker::applyUserEvent(UserEvent const& event)
+platform::Status DatePicker::applyUserEvent(UserEvent const& event)
 {
     // The latest date a page may pick: 2100-01-01T00:00:00Z.
     constexpr double latestDate = 4102444800.0;
     if (event.kind != UserEventKind::DatePicked)
         return Control::applyUserEvent(event);
     if (event.value < 0 || event.value > latestDate)
-        return Status::failure("date " + std::string(event.valueText) + " outside 0 to 4102444800");
+        return platform::Status::failure("date " + std::string(event.valueText) + " outside 0 to 4102444800");
     setDate(event.value, ChangeSource::User);
-    return Done {};
+    return platform::Done {};
 }
 
 }

@@ -46,7 +46,7 @@ void ImageView::encodeProperties(nlohmann::json& properties) const
     properties["contentMode"] = contentModeName(m_contentMode);
 }
 
-Result<bool> ImageView::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> ImageView::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "image")
         return decodeInto(value, decodeString, [&](std::string image) { setImage(std::move(image)); });

@@ -25,7 +25,7 @@ public:
     void setContentMode(ContentMode mode);
 
     void encodeProperties(nlohmann::json& properties) const override;
-    Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
 
 private:
     std::string m_image;

@@ -24,7 +24,7 @@ public:
         bool began { false };
     };
     struct Outcome {
-        std::optional<std::string> reply; // an error or a pong, for the sending page only
+        std::string reply; // an error or a pong, for the sending page only; empty: none
         bool changedSomething { false };
         std::optional<Tracking> tracking;
     };

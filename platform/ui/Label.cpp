@@ -56,7 +56,7 @@ void Label::encodeProperties(nlohmann::json& properties) const
     properties["lines"] = m_lines;
 }
 
-Result<bool> Label::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> Label::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "text")
         return decodeInto(value, decodeString, [&](std::string text) { setText(std::move(text)); });

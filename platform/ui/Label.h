@@ -31,7 +31,7 @@ public:
     void setNumberOfLines(int lines);
 
     void encodeProperties(nlohmann::json& properties) const override;
-    Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
 
 private:
     std::string m_text;

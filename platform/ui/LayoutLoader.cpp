@@ -27,7 +27,7 @@ public:
     {
     }
 
-    Result<Layout> build(json const& document)
+    platform::Result<Layout> build(json const& document)
     {
         if (!document.is_object())
             return failure("", "a layout is a JSON object with \"root\"");
@@ -35,15 +35,11 @@ public:
             if (key != "root" && key != "segues" && key != "about")
                 return failure("/" + key, "unknown key '" + key + "'");
         }
-        if (document.contains("segues")) {
-            if (auto status = readSegues(document["segues"]); !status)
-                return Result<Layout>::failure(status.error());
-        }
+        if (document.contains("segues"))
+            NIMBREL_TRY_STATUS(readSegues(document["segues"]));
         if (!document.contains("root"))
             return failure("", "no \"root\" view");
-        auto root = buildView(document["root"], "/root");
-        if (!root)
-            return Result<Layout>::failure(root.error());
+        NIMBREL_TRY(auto root, buildView(document["root"], "/root"));
         for (auto const& [name, outlet] : m_bindings.outlets()) {
             if (outlet.required && !m_boundOutlets.count(name))
                 return failure("",
@@ -51,24 +47,25 @@ public:
         }
         for (auto const& [outlet, view] : m_outletViews)
             outlet->assign(view);
-        return Layout { *root, std::move(m_segues) };
+        return Layout { std::move(root), std::move(m_segues) };
     }
 
 private:
-    template <typename T = Layout> Result<T> failure(std::string const& place, std::string const& message) const
+    template <typename T = Layout>
+    platform::Result<T> failure(std::string const& place, std::string const& message) const
     {
-        return Result<T>::failure(m_fileName + (place.empty() ? "" : ": " + place) + ": " + message);
+        return platform::Result<T>::failure(m_fileName + (place.empty() ? "" : ": " + place) + ": " + message);
     }
 
-    Status readSegues(json const& segues)
+    platform::Status readSegues(json const& segues)
     {
         if (!segues.is_array())
-            return failure<Done>("/segues", "expected an array of segues");
+            return failure<platform::Done>("/segues", "expected an array of segues");
         for (std::size_t i = 0; i < segues.size(); ++i) {
             auto const place = "/segues/" + std::to_string(i);
             auto const& item = segues[i];
             if (!item.is_object())
-                return failure<Done>(place, "expected {\"identifier\": ..., \"destination\": ...}");
+                return failure<platform::Done>(place, "expected {\"identifier\": ..., \"destination\": ...}");
             SegueDescription segue;
             for (auto const& [key, value] : item.items()) {
                 if (key == "identifier" && value.is_string()) {
@@ -78,32 +75,31 @@ private:
                 } else if (key == "style" && value.is_string()) {
                     auto style = presentationStyleNamed(value.get<std::string>());
                     if (!style)
-                        return failure<Done>(place,
+                        return failure<platform::Done>(place,
                             "unknown presentation style '" + value.get<std::string>() + "' (fullScreen or pageSheet)");
                     segue.style = *style;
                 } else if (key == "animated" && value.is_boolean()) {
                     segue.animated = value.get<bool>();
                 } else if (key == "identifier" || key == "destination" || key == "style" || key == "animated") {
-                    return failure<Done>(place, "'" + key + "' has the wrong type");
+                    return failure<platform::Done>(place, "'" + key + "' has the wrong type");
                 } else {
-                    return failure<Done>(place, "unknown key '" + key + "'");
+                    return failure<platform::Done>(place, "unknown key '" + key + "'");
                 }
             }
             if (segue.identifier.empty() || segue.destination.empty())
-                return failure<Done>(place, "a segue needs an identifier and a destination");
+                return failure<platform::Done>(place, "a segue needs an identifier and a destination");
             if (!m_segueNames.insert(segue.identifier).second)
-                return failure<Done>(place, "segue '" + segue.identifier + "' appears twice");
+                return failure<platform::Done>(place, "segue '" + segue.identifier + "' appears twice");
             if (!m_bindings.isKnownController || !m_bindings.isKnownController(segue.destination))
-                return failure<Done>(
+                return failure<platform::Done>(
                     place, "segue '" + segue.identifier + "': unknown destination '" + segue.destination + "'");
             m_segues.push_back(std::move(segue));
         }
-        return Done {};
+        return platform::Done {};
     }
 
-    Result<std::shared_ptr<View>> buildView(json const& node, std::string const& place)
+    platform::Result<std::shared_ptr<View>> buildView(json const& node, std::string const& place)
     {
-        using ViewResult = Result<std::shared_ptr<View>>;
         if (!node.is_object())
             return failure<std::shared_ptr<View>>(place, "expected a view object");
         auto const className
@@ -116,8 +112,7 @@ private:
 
         std::string label = place;
         if (node.contains("outlet")) {
-            if (auto status = bindOutlet(view, node["outlet"], place); !status)
-                return ViewResult::failure(status.error());
+            NIMBREL_TRY_STATUS(bindOutlet(view, node["outlet"], place));
             label = place + " (" + view->name() + ")";
         }
         for (auto const& [key, value] : node.items()) {
@@ -135,77 +130,73 @@ private:
             if (!*applied)
                 return failure<std::shared_ptr<View>>(label, "unknown property '" + key + "' for " + className);
         }
-        if (node.contains("actions")) {
-            if (auto status = bindActions(*view, node["actions"], label); !status)
-                return ViewResult::failure(status.error());
-        }
+        if (node.contains("actions"))
+            NIMBREL_TRY_STATUS(bindActions(*view, node["actions"], label));
         if (node.contains("subviews")) {
             auto const& subviews = node["subviews"];
             if (!subviews.is_array())
                 return failure<std::shared_ptr<View>>(place, "subviews must be an array");
             for (std::size_t i = 0; i < subviews.size(); ++i) {
-                auto subview = buildView(subviews[i], place + "/subviews/" + std::to_string(i));
-                if (!subview)
-                    return subview;
-                view->addSubview(*subview);
+                NIMBREL_TRY(auto subview, buildView(subviews[i], place + "/subviews/" + std::to_string(i)));
+                view->addSubview(subview);
             }
         }
         return view;
     }
 
-    Status bindOutlet(std::shared_ptr<View> const& view, json const& value, std::string const& place)
+    platform::Status bindOutlet(std::shared_ptr<View> const& view, json const& value, std::string const& place)
     {
         if (!value.is_string())
-            return failure<Done>(place, "outlet must be a string");
+            return failure<platform::Done>(place, "outlet must be a string");
         auto const name = value.get<std::string>();
         auto const* outlet = m_bindings.findOutlet(name);
         if (!outlet)
-            return failure<Done>(place, "unknown outlet '" + name + "'");
+            return failure<platform::Done>(place, "unknown outlet '" + name + "'");
         if (!m_boundOutlets.insert(name).second)
-            return failure<Done>(place, "outlet '" + name + "' appears twice");
+            return failure<platform::Done>(place, "outlet '" + name + "' appears twice");
         if (!outlet->accepts(view))
-            return failure<Done>(place,
+            return failure<platform::Done>(place,
                 "outlet '" + name + "' is a " + std::string(view->className())
                     + " in the layout, the controller expects a " + std::string(outlet->typeName));
         view->setName(name);
         m_outletViews.emplace_back(outlet, view);
-        return Done {};
+        return platform::Done {};
     }
 
-    Status bindActions(View& view, json const& actions, std::string const& place)
+    platform::Status bindActions(View& view, json const& actions, std::string const& place)
     {
         if (!actions.is_array())
-            return failure<Done>(place, "actions must be an array");
+            return failure<platform::Done>(place, "actions must be an array");
         for (std::size_t i = 0; i < actions.size(); ++i) {
             auto const here = place + "/actions/" + std::to_string(i);
             auto const& item = actions[i];
             if (!item.is_object() || !item.contains("event") || !item["event"].is_string())
-                return failure<Done>(
+                return failure<platform::Done>(
                     here, "expected {\"event\": ..., \"action\": ...} or {\"event\": ..., \"segue\": ...}");
             for (auto const& [key, value] : item.items()) {
                 if (key != "event" && key != "action" && key != "segue")
-                    return failure<Done>(here, "unknown key '" + key + "'");
+                    return failure<platform::Done>(here, "unknown key '" + key + "'");
             }
             bool const hasAction = item.contains("action") && item["action"].is_string();
             bool const hasSegue = item.contains("segue") && item["segue"].is_string();
             if (hasAction == hasSegue)
-                return failure<Done>(here, "give either an \"action\" or a \"segue\" (a string)");
+                return failure<platform::Done>(here, "give either an \"action\" or a \"segue\" (a string)");
 
             View::Action run;
             if (hasAction) {
                 auto const name = item["action"].get<std::string>();
                 auto const* action = m_bindings.findAction(name);
                 if (!action)
-                    return failure<Done>(here, "unknown action '" + name + "'");
+                    return failure<platform::Done>(here, "unknown action '" + name + "'");
                 if (!action->accepts(view))
-                    return failure<Done>(here,
+                    return failure<platform::Done>(here,
                         "action '" + name + "' takes a " + std::string(action->senderTypeName) + " sender, not a "
                             + std::string(view.className()));
                 run = action->run;
             } else {
                 auto const identifier = item["segue"].get<std::string>();
                 if (!m_segueNames.count(identifier))
-                    return failure<Done>(here, "unknown segue '" + identifier + "'");
+                    return failure<platform::Done>(here, "unknown segue '" + identifier + "'");
                 auto perform = m_bindings.performSegue;
                 run = [perform, identifier](View& sender) {
                     if (perform)
@@ -226,10 +217,11 @@ private:
                     supported = supported || candidate == *event;
             }
             if (!supported)
-                return failure<Done>(here, "a " + std::string(view.className()) + " does not send '" + eventName + "'");
+                return failure<platform::Done>(
+                    here, "a " + std::string(view.className()) + " does not send '" + eventName + "'");
             control->addAction(*event, std::move(run));
         }
-        return Done {};
+        return platform::Done {};
     }
 
     std::string m_fileName;
@@ -242,21 +234,22 @@ private:
 
 }
 
-Result<Layout> LayoutLoader::load(std::filesystem::path const& file, LayoutBindings const& bindings)
+platform::Result<Layout> LayoutLoader::load(std::filesystem::path const& file, LayoutBindings const& bindings)
 {
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
-        return Result<Layout>::failure(file.string() + ": cannot read the layout");
+        return platform::Result<Layout>::failure(file.string() + ": cannot read the layout");
     std::ostringstream text;
     text << stream.rdbuf();
     return parse(text.str(), file.filename().string(), bindings);
 }
 
-Result<Layout> LayoutLoader::parse(std::string_view text, std::string const& fileName, LayoutBindings const& bindings)
+platform::Result<Layout> LayoutLoader::parse(
+    std::string_view text, std::string const& fileName, LayoutBindings const& bindings)
 {
     auto document = json::parse(text, nullptr, false);
     if (document.is_discarded())
-        return Result<Layout>::failure(fileName + ": not valid JSON");
+        return platform::Result<Layout>::failure(fileName + ": not valid JSON");
     return LayoutBuilder(fileName, bindings).build(document);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ui/ModalPresentationStyle.h"
-#include "platform/ui/Result.h"
+#include "platform/Result.h"
 
 namespace nimbrel::ui {
 
@@ -44,9 +44,10 @@ struct Layout {
 // bound unless the whole layout is good.
 class LayoutLoader {
 public:
-    static Result<Layout> load(std::filesystem::path const& file, LayoutBindings const& bindings);
+    static platform::Result<Layout> load(std::filesystem::path const& file, LayoutBindings const& bindings);
     // `fileName` only labels the messages.
-    static Result<Layout> parse(std::string_view text, std::string const& fileName, LayoutBindings const& bindings);
+    static platform::Result<Layout> parse(
+        std::string_view text, std::string const& fileName, LayoutBindings const& bindings);
 };
 
 }

@@ -37,82 +37,82 @@ json encodePoint(Point const& point)
     return json::array({ point.x, point.y });
 }
 
-Result<double> decodeNumber(json const& value)
+platform::Result<double> decodeNumber(json const& value)
 {
     if (!value.is_number())
-        return Result<double>::failure("expected a number");
+        return platform::Result<double>::failure("expected a number");
     double const number = value.get<double>();
     if (!std::isfinite(number))
-        return Result<double>::failure("expected a finite number");
+        return platform::Result<double>::failure("expected a finite number");
     return number;
 }
 
-Result<int> decodeInteger(json const& value)
+platform::Result<int> decodeInteger(json const& value)
 {
     if (!value.is_number_integer())
-        return Result<int>::failure("expected an integer");
+        return platform::Result<int>::failure("expected an integer");
     auto const number = value.get<std::int64_t>();
     if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-        return Result<int>::failure("integer out of range");
+        return platform::Result<int>::failure("integer out of range");
     return static_cast<int>(number);
 }
 
-Result<bool> decodeBool(json const& value)
+platform::Result<bool> decodeBool(json const& value)
 {
     if (!value.is_boolean())
-        return Result<bool>::failure("expected true or false");
+        return platform::Result<bool>::failure("expected true or false");
     return value.get<bool>();
 }
 
-Result<std::string> decodeString(json const& value)
+platform::Result<std::string> decodeString(json const& value)
 {
     if (!value.is_string())
-        return Result<std::string>::failure("expected a string");
+        return platform::Result<std::string>::failure("expected a string");
     return value.get<std::string>();
 }
 
-Result<std::vector<std::string>> decodeStrings(json const& value)
+platform::Result<std::vector<std::string>> decodeStrings(json const& value)
 {
     if (!value.is_array())
-        return Result<std::vector<std::string>>::failure("expected an array of strings");
+        return platform::Result<std::vector<std::string>>::failure("expected an array of strings");
     std::vector<std::string> strings;
     for (auto const& item : value) {
         if (!item.is_string())
-            return Result<std::vector<std::string>>::failure("expected an array of strings");
+            return platform::Result<std::vector<std::string>>::failure("expected an array of strings");
         strings.push_back(item.get<std::string>());
     }
     return strings;
 }
 
-static Result<std::vector<double>> decodeNumbers(json const& value, std::size_t minimum, std::size_t maximum)
+static platform::Result<std::vector<double>> decodeNumbers(json const& value, std::size_t minimum, std::size_t maximum)
 {
     if (!value.is_array() || value.size() < minimum || value.size() > maximum)
-        return Result<std::vector<double>>::failure("expected an array of " + std::to_string(minimum)
+        return platform::Result<std::vector<double>>::failure("expected an array of " + std::to_string(minimum)
             + (minimum == maximum ? "" : " to " + std::to_string(maximum)) + " numbers");
     std::vector<double> numbers;
     for (auto const& item : value) {
         auto number = decodeNumber(item);
         if (!number)
-            return Result<std::vector<double>>::failure("expected an array of numbers");
+            return platform::Result<std::vector<double>>::failure("expected an array of numbers");
         numbers.push_back(*number);
     }
     return numbers;
 }
 
-Result<Rect> decodeRect(json const& value)
+platform::Result<Rect> decodeRect(json const& value)
 {
     auto numbers = decodeNumbers(value, 4, 4);
     if (!numbers)
-        return Result<Rect>::failure("expected [x, y, width, height]");
+        return platform::Result<Rect>::failure("expected [x, y, width, height]");
     auto const& n = *numbers;
     if (n[2] < 0 || n[3] < 0)
-        return Result<Rect>::failure("width and height must not be negative");
+        return platform::Result<Rect>::failure("width and height must not be negative");
     return Rect { n[0], n[1], n[2], n[3] };
 }
 
-Result<std::optional<Color>> decodeColor(json const& value)
+platform::Result<std::optional<Color>> decodeColor(json const& value)
 {
-    using ColorResult = Result<std::optional<Color>>;
+    using ColorResult = platform::Result<std::optional<Color>>;
     if (value.is_null())
         return std::optional<Color> {};
     if (value.is_string()) {
@@ -140,39 +140,39 @@ Result<std::optional<Color>> decodeColor(json const& value)
     return std::optional<Color>(Color { n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0 });
 }
 
-Result<Transform> decodeTransform(json const& value)
+platform::Result<Transform> decodeTransform(json const& value)
 {
     if (value.is_number()) {
         auto scale = decodeNumber(value);
         if (!scale)
-            return Result<Transform>::failure(scale.error());
+            return platform::Result<Transform>::failure(scale.error());
         return Transform::scale(*scale);
     }
     auto numbers = decodeNumbers(value, 2, 2);
     if (!numbers)
-        return Result<Transform>::failure("expected a scale or [sx, sy]");
+        return platform::Result<Transform>::failure("expected a scale or [sx, sy]");
     return Transform::scale((*numbers)[0], (*numbers)[1]);
 }
 
-Result<Font> decodeFont(json const& value)
+platform::Result<Font> decodeFont(json const& value)
 {
     if (!value.is_object())
-        return Result<Font>::failure("expected {\"family\": ..., \"size\": ...}");
+        return platform::Result<Font>::failure("expected {\"family\": ..., \"size\": ...}");
     Font font;
     for (auto const& [key, item] : value.items()) {
         if (key == "family") {
             if (item.is_null())
                 continue;
             if (!item.is_string())
-                return Result<Font>::failure("font family must be a string");
+                return platform::Result<Font>::failure("font family must be a string");
             font.family = item.get<std::string>();
         } else if (key == "size") {
             auto size = decodeNumber(item);
             if (!size || *size <= 0)
-                return Result<Font>::failure("font size must be a positive number");
+                return platform::Result<Font>::failure("font size must be a positive number");
             font.size = *size;
         } else {
-            return Result<Font>::failure("unknown font field '" + key + "'");
+            return platform::Result<Font>::failure("unknown font field '" + key + "'");
         }
     }
     return font;

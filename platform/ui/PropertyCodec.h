@@ -12,7 +12,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
-#include "platform/ui/Result.h"
+#include "platform/Result.h"
 
 namespace nimbrel::ui {
 
@@ -24,22 +24,23 @@ nlohmann::json encodeFont(Font const& font);
 nlohmann::json encodePoint(Point const& point);
 
 // Readers for layout files: each fails with a message saying what was expected.
-Result<double> decodeNumber(nlohmann::json const& value);
-Result<int> decodeInteger(nlohmann::json const& value);
-Result<bool> decodeBool(nlohmann::json const& value);
-Result<std::string> decodeString(nlohmann::json const& value);
-Result<std::vector<std::string>> decodeStrings(nlohmann::json const& value);
-Result<Rect> decodeRect(nlohmann::json const& value);
+platform::Result<double> decodeNumber(nlohmann::json const& value);
+platform::Result<int> decodeInteger(nlohmann::json const& value);
+platform::Result<bool> decodeBool(nlohmann::json const& value);
+platform::Result<std::string> decodeString(nlohmann::json const& value);
+platform::Result<std::vector<std::string>> decodeStrings(nlohmann::json const& value);
+platform::Result<Rect> decodeRect(nlohmann::json const& value);
 // "#RRGGBB", "#RRGGBBAA", [r,g,b] or [r,g,b,a] with components 0..1, or null (clear).
-Result<std::optional<Color>> decodeColor(nlohmann::json const& value);
+platform::Result<std::optional<Color>> decodeColor(nlohmann::json const& value);
 // A number (uniform scale) or [sx, sy].
-Result<Transform> decodeTransform(nlohmann::json const& value);
+platform::Result<Transform> decodeTransform(nlohmann::json const& value);
 // {"family": "...", "size": n}; family may be omitted or null.
-Result<Font> decodeFont(nlohmann::json const& value);
+platform::Result<Font> decodeFont(nlohmann::json const& value);
 
 // One of a fixed set of names: {"left", TextAlignment::Left}, ...
 template <typename Enum>
-Result<Enum> decodeChoice(nlohmann::json const& value, std::initializer_list<std::pair<std::string_view, Enum>> choices)
+platform::Result<Enum> decodeChoice(
+    nlohmann::json const& value, std::initializer_list<std::pair<std::string_view, Enum>> choices)
 {
     std::string expected;
     for (auto const& [name, choice] : choices) {
@@ -47,16 +48,17 @@ Result<Enum> decodeChoice(nlohmann::json const& value, std::initializer_list<std
             return choice;
         expected += (expected.empty() ? "" : ", ") + std::string("\"") + std::string(name) + "\"";
     }
-    return Result<Enum>::failure("expected one of " + expected);
+    return platform::Result<Enum>::failure("expected one of " + expected);
 }
 
 // The shape of every View::decodeProperty branch: decode the value with `decode` and hand it to
 // `set`; true (the key was known and set), or the decoder's failure.
-template <typename Decode, typename Set> Result<bool> decodeInto(nlohmann::json const& value, Decode decode, Set set)
+template <typename Decode, typename Set>
+platform::Result<bool> decodeInto(nlohmann::json const& value, Decode decode, Set set)
 {
     auto decoded = decode(value);
     if (!decoded)
-        return Result<bool>::failure(decoded.error());
+        return platform::Result<bool>::failure(decoded.error());
     set(std::move(*decoded));
     return true;
 }

@@ -72,7 +72,7 @@ void SegmentedControl::encodeProperties(nlohmann::json& properties) const
     properties["textColor"] = encodeColor(m_textColor);
 }
 
-Result<bool> SegmentedControl::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> SegmentedControl::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "itemValues")
         return decodeInto(value, decodeStrings, [&](auto values) { setItemValues(std::move(values)); });
@@ -87,9 +87,9 @@ Result<bool> SegmentedControl::decodeProperty(std::string_view key, nlohmann::js
     if (key == "selectedIndex") {
         auto index = decodeInteger(value);
         if (!index)
-            return Result<bool>::failure(index.error());
+            return platform::Result<bool>::failure(index.error());
         if (*index < 0 || *index >= static_cast<int>(numberOfItems()))
-            return Result<bool>::failure("selectedIndex outside the items");
+            return platform::Result<bool>::failure("selectedIndex outside the items");
         setSelectedIndex(*index);
         return true;
     }
@@ -101,16 +101,16 @@ bool SegmentedControl::takesUserEvent(UserEventKind kind) const
     return kind == UserEventKind::ValueChanged || Control::takesUserEvent(kind);
 }
 
-Status SegmentedControl::applyUserEvent(UserEvent const& event)
+platform::Status SegmentedControl::applyUserEvent(UserEvent const& event)
 {
     if (event.kind != UserEventKind::ValueChanged)
         return Control::applyUserEvent(event);
     auto const count = static_cast<double>(numberOfItems());
     if (event.value != std::floor(event.value) || event.value < 0 || event.value >= count)
-        return Status::failure(
+        return platform::Status::failure(
             "no item " + std::string(event.valueText) + " in " + std::string(className()) + " " + std::to_string(id()));
     setSelectedIndex(static_cast<int>(event.value), ChangeSource::User);
-    return Done {};
+    return platform::Done {};
 }
 
 }

@@ -44,9 +44,9 @@ public:
     std::string value() const;
 
     void encodeProperties(nlohmann::json& properties) const override;
-    Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
     bool takesUserEvent(UserEventKind kind) const override;
-    Status applyUserEvent(UserEvent const& event) override;
+    platform::Status applyUserEvent(UserEvent const& event) override;
 
 private:
     std::vector<std::string> m_itemValues;

@@ -39,7 +39,7 @@ void Slider::encodeProperties(nlohmann::json& properties) const
     properties["tint"] = encodeColor(m_tint);
 }
 
-Result<bool> Slider::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> Slider::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "value")
         return decodeInto(value, decodeNumber, [&](double number) { setValue(number); });
@@ -58,14 +58,14 @@ bool Slider::takesUserEvent(UserEventKind kind) const
     return kind == UserEventKind::ValueChanged || isTrackingEvent(kind) || Control::takesUserEvent(kind);
 }
 
-Status Slider::applyUserEvent(UserEvent const& event)
+platform::Status Slider::applyUserEvent(UserEvent const& event)
 {
     if (event.kind != UserEventKind::ValueChanged)
         return Control::applyUserEvent(event);
     if (event.value < m_minimum || event.value > m_maximum)
-        return Status::failure("value " + std::string(event.valueText) + " outside the slider's range");
+        return platform::Status::failure("value " + std::string(event.valueText) + " outside the slider's range");
     setValue(event.value, ChangeSource::User);
-    return Done {};
+    return platform::Done {};
 }
 
 }

@@ -28,9 +28,9 @@ public:
     void setTintColor(std::optional<Color> color);
 
     void encodeProperties(nlohmann::json& properties) const override;
-    Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
     bool takesUserEvent(UserEventKind kind) const override;
-    Status applyUserEvent(UserEvent const& event) override;
+    platform::Status applyUserEvent(UserEvent const& event) override;
 
 private:
     double m_value { 0 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -23,12 +22,6 @@ namespace nimbrel::ui {
 
 using nlohmann::json;
 
-struct UiHub::Subscribers {
-    std::map<std::uint64_t, std::function<void(CommitText const&)>> sends;
-    std::uint64_t nextId { 1 };
-    std::function<void()> countChanged;
-};
-
 struct UiHub::State {
     explicit State(Application& owner)
         : application(owner)
@@ -36,7 +29,7 @@ struct UiHub::State {
     }
 
     Application& application;
-    platform::RunLoop::HookHandle hook;
+    platform::Subscription hook;
     std::uint64_t committedGeneration { 0 };
 
     // What the pages have, by view id: the view as last sent, its change stamp then, and the
@@ -62,7 +55,7 @@ json encodeApp(Application const& application)
     json idiom = nullptr;
     if (auto value = application.idiom())
         idiom = *value == Idiom::Tablet ? "tablet" : "phone";
-    json notice = application.notice() ? json(*application.notice()) : json(nullptr);
+    json notice = application.notice().empty() ? json(nullptr) : json(application.notice());
     return json { { "idiom", idiom }, { "notice", notice } };
 }
 
@@ -93,7 +86,6 @@ json encodeView(View const& view)
 
 UiHub::UiHub(Application& application)
     : m_state(std::make_unique<State>(application))
-    , m_subscribers(std::make_shared<Subscribers>())
 {
     // The hub starts from the tree as it is: the first snapshot shows it, later commits the changes.
     visitTree(application.window(), [&](std::shared_ptr<View> const& view) {
@@ -103,20 +95,20 @@ UiHub::UiHub(Application& application)
     m_state->app = encodeApp(application);
     m_state->committedGeneration = changeGeneration();
     m_state->hook = application.runLoop().addEndOfTurnHook([this] { commit(); });
-    m_subscribers->countChanged = [this] {
-        auto const count = m_subscribers->sends.size();
+    m_subscribers.setSizeObserver([this] {
+        auto const count = m_subscribers.size();
         m_state->application.setConnectedPages(count);
         if (count == 0 && !m_state->tracked.empty()) {
             // The page that was dragging is gone and cannot say so any more.
             m_state->tracked.clear();
             m_state->application.runLoop().setMode(platform::RunLoopMode::Default);
         }
-    };
+    });
 }
 
 UiHub::~UiHub()
 {
-    m_subscribers->countChanged = nullptr;
+    m_subscribers.setSizeObserver(nullptr);
     m_state->application.setConnectedPages(0);
 }
 
@@ -137,50 +129,14 @@ std::string UiHub::snapshot() const
     return message.dump();
 }
 
-UiHub::Subscription UiHub::subscribe(std::function<void(CommitText const&)> send)
+platform::Subscription UiHub::subscribe(std::function<void(CommitText const&)> send)
 {
-    auto const id = m_subscribers->nextId++;
-    m_subscribers->sends[id] = std::move(send);
-    if (m_subscribers->countChanged)
-        m_subscribers->countChanged();
-    return Subscription(m_subscribers, id);
+    return m_subscribers.add(std::move(send));
 }
 
 std::size_t UiHub::subscriberCount() const
 {
-    return m_subscribers->sends.size();
-}
-
-UiHub::Subscription::Subscription(Subscription&& other) noexcept
-    : m_subscribers(std::move(other.m_subscribers))
-    , m_id(other.m_id)
-{
-    other.m_subscribers.reset();
-}
-
-UiHub::Subscription& UiHub::Subscription::operator=(Subscription&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_subscribers = std::move(other.m_subscribers);
-        m_id = other.m_id;
-        other.m_subscribers.reset();
-    }
-    return *this;
-}
-
-UiHub::Subscription::~Subscription()
-{
-    release();
-}
-
-void UiHub::Subscription::release()
-{
-    if (auto subscribers = m_subscribers.lock()) {
-        if (subscribers->sends.erase(m_id) > 0 && subscribers->countChanged)
-            subscribers->countChanged();
-    }
-    m_subscribers.reset();
+    return m_subscribers.size();
 }
 
 void UiHub::commit()
@@ -257,15 +213,11 @@ void UiHub::commit()
     }
     // One immutable text for every page, however many there are and however far behind.
     auto const text = std::make_shared<std::string const>(message.dump());
-    // A send may unsubscribe (a socket that closed): go over a copy.
-    auto sends = m_subscribers->sends;
-    for (auto const& [id, send] : sends) {
-        if (send)
-            send(text);
-    }
+    // A send may unsubscribe (a socket that closed); the list allows it.
+    m_subscribers.notify(text);
 }
 
-std::optional<std::string> UiHub::handleMessage(std::string_view text)
+std::string UiHub::handleMessage(std::string_view text)
 {
     auto& state = *m_state;
     auto lookup = [&](int id) -> std::shared_ptr<View> {
@@ -280,8 +232,8 @@ std::optional<std::string> UiHub::handleMessage(std::string_view text)
     };
     InboundMessage message(state.application, lookup);
     auto outcome = message.apply(text);
-    if (outcome.reply)
-        return outcome.reply;
+    if (!outcome.reply.empty())
+        return std::move(outcome.reply);
 
     if (outcome.tracking) {
         if (outcome.tracking->began)
@@ -295,7 +247,7 @@ std::optional<std::string> UiHub::handleMessage(std::string_view text)
         // An event is a run-loop turn of its own: due timers run and the changes are committed.
         state.application.runLoop().runTurn();
     }
-    return std::nullopt;
+    return {};
 }
 
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ObserverList.h"
+
 namespace nimbrel::ui {
 
 class Application;
@@ -24,8 +26,6 @@ class Application;
 //
 // Main thread only. The transport owns the sockets; the hub never sees them.
 class UiHub {
-    struct Subscribers;
-
 public:
     static constexpr std::size_t maximumMessageSize = 4096;
 
@@ -37,34 +37,15 @@ public:
     // JSON text of the presented screens as last committed, stamped with the app clock.
     std::string snapshot() const;
 
-    // Unsubscribes when destroyed (also after the hub is gone). One per connected page.
-    class Subscription {
-    public:
-        Subscription() = default;
-        Subscription(Subscription&&) noexcept;
-        Subscription& operator=(Subscription&&) noexcept;
-        ~Subscription();
-
-    private:
-        friend class UiHub;
-        Subscription(std::weak_ptr<Subscribers> subscribers, std::uint64_t id)
-            : m_subscribers(std::move(subscribers))
-            , m_id(id)
-        {
-        }
-        void release();
-        std::weak_ptr<Subscribers> m_subscribers;
-        std::uint64_t m_id { 0 };
-    };
     // `send` is called with one commit message per changed turn; every subscriber gets the same
-    // shared text.
+    // shared text. One subscription per connected page; it may outlive the hub.
     using CommitText = std::shared_ptr<std::string const>;
-    [[nodiscard]] Subscription subscribe(std::function<void(CommitText const&)> send);
+    [[nodiscard]] platform::Subscription subscribe(std::function<void(CommitText const&)> send);
     std::size_t subscriberCount() const;
 
     // Validates and applies one inbound page message, as a run-loop turn of its own. Returns the
-    // reply for that page alone: an error (nothing changed) or a pong; nullopt otherwise.
-    std::optional<std::string> handleMessage(std::string_view message);
+    // reply for that page alone: an error (nothing changed) or a pong; empty otherwise.
+    std::string handleMessage(std::string_view message);
 
     // Commits now if anything changed (the end-of-turn hook calls this).
     void commit();
@@ -72,7 +53,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
-    std::shared_ptr<Subscribers> m_subscribers;
+    platform::ObserverList<CommitText const&> m_subscribers;
 };
 
 }

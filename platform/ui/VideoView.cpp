@@ -54,7 +54,7 @@ void VideoView::encodeProperties(nlohmann::json& properties) const
     properties["muted"] = m_muted;
 }
 
-Result<bool> VideoView::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> VideoView::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "file")
         return decodeInto(value, decodeString, [&](std::string file) { setFile(std::move(file)); });

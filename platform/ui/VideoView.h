@@ -29,7 +29,7 @@ public:
     void setMuted(bool muted);
 
     void encodeProperties(nlohmann::json& properties) const override;
-    Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
 
 private:
     std::string m_file;

@@ -536,7 +536,7 @@ void View::encodeProperties(json& properties) const
     }
 }
 
-Result<bool> View::decodeProperty(std::string_view key, json const& value)
+platform::Result<bool> View::decodeProperty(std::string_view key, json const& value)
 {
     if (key == "frame")
         return decodeInto(value, decodeRect, [&](Rect rect) { setFrame(rect); });
@@ -570,11 +570,11 @@ bool View::takesUserEvent(UserEventKind kind) const
     return kind == UserEventKind::Tap && hasTapRecognizers();
 }
 
-Status View::applyUserEvent(UserEvent const& event)
+platform::Status View::applyUserEvent(UserEvent const& event)
 {
     if (event.kind == UserEventKind::Tap && hasTapRecognizers())
         recogniseTap();
-    return Done {};
+    return platform::Done {};
 }
 
 }

@@ -15,7 +15,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/LayerAnimation.h"
-#include "platform/ui/Result.h"
+#include "platform/Result.h"
 #include "platform/ui/UserEvent.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -150,12 +150,12 @@ public:
     virtual void encodeProperties(nlohmann::json& properties) const;
     // Sets one property from a layout file: true when set, false when the key is no property of
     // this class, a failure saying what was wrong with the value otherwise.
-    virtual Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value);
+    virtual platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value);
     // Whether this class takes the kind of user event at all (a View takes taps when it has a
     // tap recogniser), and applying one that passed every other check. A failure is a value out
     // of the view's range, in words; nothing has changed then.
     virtual bool takesUserEvent(UserEventKind kind) const;
-    virtual Status applyUserEvent(UserEvent const& event);
+    virtual platform::Status applyUserEvent(UserEvent const& event);
     // The change generation of this view's last change: the hub re-encodes only views whose stamp
     // moved since it last sent them (and views that show application state, which it always does).
     std::uint64_t changeStamp() const { return m_changeStamp; }

@@ -57,21 +57,21 @@ void ViewController::prepareForSegue(Segue&, View*)
 {
 }
 
-Status ViewController::loadViewIfNeeded()
+platform::Status ViewController::loadViewIfNeeded()
 {
     if (m_view)
-        return Done {};
+        return platform::Done {};
     auto* application = Application::current();
     std::filesystem::path file = m_layoutFile;
     if (file.empty() && !m_layoutName.empty()) {
         if (!application)
-            return Status::failure("no application to find the layout '" + m_layoutName + "' in");
+            return platform::Status::failure("no application to find the layout '" + m_layoutName + "' in");
         file = application->layoutFile(m_layoutName);
     }
     if (file.empty()) {
         m_view = std::make_shared<View>(fullScreen());
         viewDidLoad();
-        return Done {};
+        return platform::Done {};
     }
 
     LayoutBindings bindings;
@@ -81,17 +81,16 @@ Status ViewController::loadViewIfNeeded()
     };
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     bindings.performSegue = [weakSelf](std::string const& identifier, View& sender) {
+        // A segue that cannot be performed logs why; a tap has no one else to tell.
         if (auto self = weakSelf.lock())
-            self->performSegue(identifier, &sender);
+            static_cast<void>(self->performSegue(identifier, &sender));
     };
     bind(bindings);
-    auto layout = LayoutLoader::load(file, bindings);
-    if (!layout)
-        return Status::failure(layout.error());
-    m_view = layout->root;
-    m_segues = std::move(layout->segues);
+    NIMBREL_TRY(auto layout, LayoutLoader::load(file, bindings));
+    m_view = layout.root;
+    m_segues = std::move(layout.segues);
     viewDidLoad();
-    return Done {};
+    return platform::Done {};
 }
 
 std::shared_ptr<View> const& ViewController::view()
@@ -253,7 +252,7 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
         finish);
 }
 
-Status ViewController::performSegue(std::string const& identifier, View* sender)
+platform::Status ViewController::performSegue(std::string const& identifier, View* sender)
 {
     SegueDescription const* description = nullptr;
     for (auto const& segue : m_segues) {
@@ -264,20 +263,20 @@ Status ViewController::performSegue(std::string const& identifier, View* sender)
         auto message
             = "no segue '" + identifier + "' in the layout of " + (m_layoutName.empty() ? "this screen" : m_layoutName);
         platform::log(message);
-        return Status::failure(message);
+        return platform::Status::failure(message);
     }
     auto destination = Application::shared().makeController(description->destination);
     if (!destination) {
         auto message = "segue '" + identifier + "': no screen named '" + description->destination + "'";
         platform::log(message);
-        return Status::failure(message);
+        return platform::Status::failure(message);
     }
     destination->setModalPresentationStyle(description->style);
     Segue segue { identifier, this, destination };
     bool const animated = description->animated;
     prepareForSegue(segue, sender);
     presentViewController(segue.destination, animated);
-    return Done {};
+    return platform::Done {};
 }
 
 }

@@ -8,7 +8,7 @@
 
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/ModalPresentationStyle.h"
-#include "platform/ui/Result.h"
+#include "platform/Result.h"
 
 namespace nimbrel::ui {
 
@@ -57,7 +57,7 @@ public:
     void setLayoutFile(std::filesystem::path file) { m_layoutFile = std::move(file); }
 
     // Loads and binds the layout and runs viewDidLoad, once; fails with the layout's error.
-    Status loadViewIfNeeded();
+    platform::Status loadViewIfNeeded();
     bool isViewLoaded() const { return m_view != nullptr; }
     // The view, loaded on demand. If loading fails the error is logged and an empty view stands in.
     std::shared_ptr<View> const& view();
@@ -85,7 +85,7 @@ public:
     std::shared_ptr<ViewController> const& presentedViewController() const { return m_presented; }
 
     // Performs a segue of the layout; fails (and logs) for an unknown identifier or destination.
-    Status performSegue(std::string const& identifier, View* sender = nullptr);
+    platform::Status performSegue(std::string const& identifier, View* sender = nullptr);
 
 private:
     void finishPresentation(std::function<void()> const& completion);

@@ -34,7 +34,7 @@ void VolumeView::encodeProperties(nlohmann::json& properties) const
     properties["tint"] = encodeColor(m_tint);
 }
 
-Result<bool> VolumeView::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> VolumeView::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "tint")
         return decodeInto(value, decodeColor, [&](auto color) { setTintColor(color); });
@@ -46,14 +46,14 @@ bool VolumeView::takesUserEvent(UserEventKind kind) const
     return kind == UserEventKind::ValueChanged || isTrackingEvent(kind) || Control::takesUserEvent(kind);
 }
 
-Status VolumeView::applyUserEvent(UserEvent const& event)
+platform::Status VolumeView::applyUserEvent(UserEvent const& event)
 {
     if (event.kind != UserEventKind::ValueChanged)
         return Control::applyUserEvent(event);
     if (event.value < 0 || event.value > 1)
-        return Status::failure("volume " + std::string(event.valueText) + " outside 0 to 1");
+        return platform::Status::failure("volume " + std::string(event.valueText) + " outside 0 to 1");
     userSetVolume(event.value);
-    return Done {};
+    return platform::Done {};
 }
 
 }

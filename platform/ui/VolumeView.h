@@ -24,9 +24,9 @@ public:
     void setTintColor(std::optional<Color> color);
 
     void encodeProperties(nlohmann::json& properties) const override;
-    Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
     bool takesUserEvent(UserEventKind kind) const override;
-    Status applyUserEvent(UserEvent const& event) override;
+    platform::Status applyUserEvent(UserEvent const& event) override;
     bool showsApplicationState() const override { return true; }
 
 private:

@@ -25,7 +25,7 @@ void WeatherView::encodeProperties(nlohmann::json& properties) const
                                                                                  : nlohmann::json(nullptr);
 }
 
-Result<bool> WeatherView::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> WeatherView::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "animation") {
         auto decode = [](nlohmann::json const& item) {

@@ -19,7 +19,7 @@ public:
     void showRainWithLightning() { setAnimation(WeatherAnimation::RainWithLightning); }
 
     void encodeProperties(nlohmann::json& properties) const override;
-    Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
 
 private:
     WeatherAnimation m_animation { WeatherAnimation::None };

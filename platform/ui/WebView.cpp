@@ -34,7 +34,7 @@ void WebView::encodeProperties(nlohmann::json& properties) const
     properties["scrollEnabled"] = m_scrollEnabled;
 }
 
-Result<bool> WebView::decodeProperty(std::string_view key, nlohmann::json const& value)
+platform::Result<bool> WebView::decodeProperty(std::string_view key, nlohmann::json const& value)
 {
     if (key == "url")
         return decodeInto(value, decodeString, [&](std::string url) { loadRequest(std::move(url)); });

@@ -85,10 +85,11 @@ void PageChannel::handOver(PageLink const& page)
 
 bool PageChannel::handle(std::string_view text, PageLink* replyTo)
 {
-    std::optional<std::string> reply = m_hub.handleMessage(text);
-    if (reply && replyTo)
-        replyTo->send(std::make_shared<std::string const>(std::move(*reply)));
-    return !reply;
+    std::string reply = m_hub.handleMessage(text);
+    bool const replied = !reply.empty();
+    if (replied && replyTo)
+        replyTo->send(std::make_shared<std::string const>(std::move(reply)));
+    return !replied;
 }
 
 void PageChannel::noteDrag(Page& page, InboundQueue::Message const& message)

@@ -56,7 +56,7 @@ private:
     struct Page {
         std::weak_ptr<PageLink> link;
         PageLink const* identity { nullptr };
-        ui::UiHub::Subscription subscription;
+        platform::Subscription subscription;
         std::vector<std::int64_t> openDrags; // views this page began tracking and has not ended
         InboundQueue inbound;
         bool handOverDeferred { false };

@@ -496,16 +496,16 @@ RenderServer::~RenderServer()
     stop();
 }
 
-std::optional<std::string> RenderServer::start()
+platform::Status RenderServer::start()
 {
     auto& state = *m_state;
     if (state.running)
-        return std::nullopt;
+        return platform::Done {};
     beast::error_code error;
     tcp::endpoint const endpoint { asio::ip::make_address(state.options.listen.text, error), state.options.port };
     std::string const where = state.options.listen.hostForUrl() + ":" + std::to_string(state.options.port);
     if (error)
-        return "cannot listen on " + state.options.listen.text + ": " + error.message();
+        return platform::Failure { "cannot listen on " + state.options.listen.text + ": " + error.message() };
     state.acceptor.open(endpoint.protocol(), error);
     if (!error)
         state.acceptor.set_option(asio::socket_base::reuse_address(true), error);
@@ -518,13 +518,13 @@ std::optional<std::string> RenderServer::start()
     if (error) {
         beast::error_code ignored;
         state.acceptor.close(ignored);
-        return "cannot listen on " + where + ": " + error.message();
+        return platform::Failure { "cannot listen on " + where + ": " + error.message() };
     }
     state.port = state.acceptor.local_endpoint().port();
     state.policy.emplace(state.options.listen.isLoopback, state.token, state.port);
     state.running = true;
     state.accept(m_state);
-    return std::nullopt;
+    return platform::Done {};
 }
 
 void RenderServer::stop()

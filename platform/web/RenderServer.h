@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "platform/web/ListenAddress.h"
 
 namespace boost::asio {
@@ -42,7 +43,7 @@ public:
     RenderServer& operator=(RenderServer const&) = delete;
 
     // Binds and starts accepting. On failure, a message naming the address and the reason.
-    std::optional<std::string> start();
+    platform::Status start();
     // Closes the listener and every connection; idempotent (the destructor calls it).
     void stop();
 

@@ -34,24 +34,27 @@ bool isInside(fs::path const& path, fs::path const& root)
 
 }
 
-std::optional<std::string> decodePathSegment(std::string_view segment)
+platform::Result<std::string> decodePathSegment(std::string_view segment)
 {
+    using Decoded = platform::Result<std::string>;
     std::string decoded;
     decoded.reserve(segment.size());
     for (std::size_t i = 0; i < segment.size(); ++i) {
         char c = segment[i];
         if (c == '%') {
             if (i + 2 >= segment.size())
-                return std::nullopt;
+                return Decoded::failure("an escape cut short");
             int const high = platform::hexDigitValue(segment[i + 1]);
             int const low = platform::hexDigitValue(segment[i + 2]);
             if (high < 0 || low < 0)
-                return std::nullopt;
+                return Decoded::failure("an escape that is not hexadecimal");
             c = static_cast<char>(high * 16 + low);
             i += 2;
         }
-        if (c == '\0' || c == '/')
-            return std::nullopt;
+        if (c == '\0')
+            return Decoded::failure("a NUL in a path");
+        if (c == '/')
+            return Decoded::failure("an escaped '/' in a path segment");
         decoded.push_back(c);
     }
     return decoded;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace nimbrel::web {
 
 // Why a path is not served; the server answers 400, 403 and 404 respectively.
@@ -50,7 +52,7 @@ private:
     std::filesystem::path m_resourceRoot;
 };
 
-// Percent-decodes one path segment; nullopt for a bad escape, a NUL or a decoded '/'.
-std::optional<std::string> decodePathSegment(std::string_view segment);
+// Percent-decodes one path segment; a failure for a bad escape, a NUL or a decoded '/'.
+platform::Result<std::string> decodePathSegment(std::string_view segment);
 
 }

@@ -274,7 +274,7 @@ void ViewController::viewDidLoad()
     }
 
     // The support entry stays disabled until an access value is configured.
-    ticketsButton->setEnabled(settings::ticketsPageAddress(store).has_value());
+    ticketsButton->setEnabled(settings::ticketsPageAddress(store).ok());
 
     // 22.
     isDesktopButton->setCornerRadius(20);

@@ -20,7 +20,7 @@ void ViewController::presentWelcomeOnFirstRun()
     // ends while it plays.
     settings::write(store, keys::firstRun, true);
     store.synchronize();
-    performSegue("welcomeScreen", view().get());
+    static_cast<void>(performSegue("welcomeScreen", view().get())); // logs its own failure
 }
 
 void ViewController::isDesktopAction(ui::View& /*sender*/)

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ObserverList.h"
+#include "platform/ObserverList.h"
 #include "engine/StormEngine.h"
 #include "engine/ThunderScheduler.h"
 #include "platform/store/SettingsStore.h"
@@ -193,12 +193,12 @@ private:
     bool m_timerPicked { false };
     // The menu's cancel clears the timer flag with the storm still playing: the play button stays.
     bool m_cancellingTimer { false };
-    std::unique_ptr<platform::SettingsStore::Observation> m_timerObservation;
-    std::unique_ptr<platform::SettingsStore::Observation> m_stormKindObservation;
-    std::unique_ptr<platform::SettingsStore::Observation> m_rainVolumeObservation;
-    std::unique_ptr<ObserverList<ThunderScheduler::Clap const&>::Registration> m_clapObservation;
-    std::unique_ptr<StormEngine::PlaybackObservers::Registration> m_playbackObservation;
-    std::unique_ptr<ui::Application::IdiomObservation> m_idiomObservation;
+    platform::Subscription m_timerObservation;
+    platform::Subscription m_stormKindObservation;
+    platform::Subscription m_rainVolumeObservation;
+    platform::Subscription m_clapObservation;
+    platform::Subscription m_playbackObservation;
+    platform::Subscription m_idiomObservation;
 };
 
 }

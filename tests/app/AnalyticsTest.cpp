@@ -49,7 +49,7 @@ TEST(AnalyticsTest, OnlyHttpsOrLoopbackHttpServersAreAccepted)
              Case { "http://analytics.example.org", false }, Case { "http://127.0.0.1.evil.org", false },
              Case { "http://localhost@evil.org", false }, Case { "ftp://example.org", false },
              Case { "https://", false }, Case { "example.org", false }, Case { "", false } })
-        EXPECT_EQ(!rejectAnalyticsServerAddress(c.address), c.accepted) << c.address;
+        EXPECT_EQ(checkAnalyticsServerAddress(c.address).ok(), c.accepted) << c.address;
 }
 
 TEST(AnalyticsTest, WithoutKeyAndAddressNothingIsSentAndViewsAreRecordedWhenTracked)

@@ -30,11 +30,10 @@ TEST(AppRuntimeTest, AHeadlessSleepMachinePicksTheStormAndArmsTheTimer)
 {
     boost::asio::io_context io;
     platform::SteadyClock clock;
-    std::string error;
-    auto runtime = AppRuntime::launch(io, clock,
-        headless({ .resources = FixtureBank::directory(), .audioOut = "null", .storm = "heavy", .sleep = "45m" }),
-        error);
-    ASSERT_TRUE(runtime) << error;
+    auto launched = AppRuntime::launch(io, clock,
+        headless({ .resources = FixtureBank::directory(), .audioOut = "null", .storm = "heavy", .sleep = "45m" }));
+    ASSERT_TRUE(launched) << launched.error();
+    auto const& runtime = *launched;
     auto& store = runtime->store();
     EXPECT_EQ(runtime->audio().activeOutput(), platform::AudioOutputChoice::Kind::Null);
     auto& delegate = runtime->delegate();
@@ -55,10 +54,10 @@ TEST(AppRuntimeTest, TheDelegateIsTheApplicationsAndTheLoadingScreenIsShown)
 {
     boost::asio::io_context io;
     platform::ManualClock clock;
-    std::string error;
-    auto runtime
-        = AppRuntime::launch(io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), error);
-    ASSERT_TRUE(runtime) << error;
+    auto launched
+        = AppRuntime::launch(io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }));
+    ASSERT_TRUE(launched) << launched.error();
+    auto const& runtime = *launched;
     auto& application = runtime->application();
     EXPECT_EQ(application.delegateAs<AppDelegate>(), &runtime->delegate());
     ASSERT_TRUE(application.rootViewController());
@@ -72,11 +71,11 @@ TEST(AppRuntimeTest, AGivenRootScreenReplacesTheLoadingScreen)
 {
     boost::asio::io_context io;
     platform::ManualClock clock;
-    std::string error;
     auto screen = std::make_shared<ui::ViewController>();
-    auto runtime = AppRuntime::launch(io, clock,
-        headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), error, [&] { return screen; });
-    ASSERT_TRUE(runtime) << error;
+    auto launched = AppRuntime::launch(
+        io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), [&] { return screen; });
+    ASSERT_TRUE(launched) << launched.error();
+    auto const& runtime = *launched;
     EXPECT_EQ(runtime->application().rootViewController(), screen);
 }
 
@@ -86,11 +85,11 @@ TEST(AppRuntimeTest, AScreenThatCannotLoadLeavesThePlaceholderAndTheSoundRunning
     support::LogCapture log;
     boost::asio::io_context io;
     platform::ManualClock clock;
-    std::string error;
-    auto runtime = AppRuntime::launch(io, clock,
-        headless({ .resources = FixtureBank::directory(), .audioOut = "null", .storm = "spring" }), error,
+    auto launched = AppRuntime::launch(io, clock,
+        headless({ .resources = FixtureBank::directory(), .audioOut = "null", .storm = "spring" }),
         [] { return std::make_shared<ui::ViewController>("no-such-layout"); });
-    ASSERT_TRUE(runtime) << error;
+    ASSERT_TRUE(launched) << launched.error();
+    auto const& runtime = *launched;
     EXPECT_TRUE(std::dynamic_pointer_cast<LoadingViewController>(runtime->application().rootViewController()));
     EXPECT_TRUE(runtime->delegate().rainPlayer2().isPlaying());
     auto const lines = log.lines();
@@ -103,11 +102,9 @@ TEST(AppRuntimeTest, AMissingResourceDirectoryIsOneClearLine)
 {
     boost::asio::io_context io;
     platform::SteadyClock clock;
-    std::string error;
-    auto runtime
-        = AppRuntime::launch(io, clock, headless({ .resources = "/nonexistent/res", .audioOut = "null" }), error);
-    EXPECT_FALSE(runtime);
-    EXPECT_EQ(error, "resource directory not found: /nonexistent/res");
+    auto launched = AppRuntime::launch(io, clock, headless({ .resources = "/nonexistent/res", .audioOut = "null" }));
+    EXPECT_FALSE(launched);
+    EXPECT_EQ(launched.error(), "resource directory not found: /nonexistent/res");
 }
 
 }

@@ -31,17 +31,17 @@ protected:
     {
         ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
         ASSERT_TRUE(app.runtime);
-        std::string error;
-        service = MprisService::start({ .io = app.io,
-                                          .loop = app.runtime->loop(),
-                                          .delegate = app.delegate(),
-                                          .store = app.store(),
-                                          .resources = app.runtime->resources(),
-                                          .busAddress = bus.address() },
-            error);
-        ASSERT_TRUE(service) << error;
-        client = platform::SessionBus::connect(app.io, bus.address(), error);
-        ASSERT_TRUE(client) << error;
+        auto started = MprisService::start({ .io = app.io,
+            .loop = app.runtime->loop(),
+            .delegate = app.delegate(),
+            .store = app.store(),
+            .resources = app.runtime->resources(),
+            .busAddress = bus.address() });
+        ASSERT_TRUE(started) << started.error();
+        service = std::move(*started);
+        auto connected = platform::SessionBus::connect(app.io, bus.address());
+        ASSERT_TRUE(connected) << connected.error();
+        client = std::move(*connected);
         proxy = sdbus::createProxy(client->connection(), MprisService::busName, MprisService::objectPath);
         proxy->finishRegistration();
         hub = std::make_unique<ui::UiHub>(app.application());
@@ -83,7 +83,7 @@ protected:
     std::unique_ptr<platform::SessionBus> client;
     std::unique_ptr<sdbus::IProxy> proxy;
     std::unique_ptr<ui::UiHub> hub;
-    ui::UiHub::Subscription openPage;
+    platform::Subscription openPage;
     std::optional<double> openPageSlider;
 };
 

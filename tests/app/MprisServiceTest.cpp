@@ -43,11 +43,12 @@ protected:
         std::filesystem::create_directories(art.path() / "art");
         platform::testing::writeFile(art.path() / "art" / "thunder.svg", "<svg/>");
         engine.launch();
-        std::string error;
-        service = MprisService::start(environment(), error);
-        ASSERT_TRUE(service) << error;
-        client = platform::SessionBus::connect(io, bus.address(), error);
-        ASSERT_TRUE(client) << error;
+        auto started = MprisService::start(environment());
+        ASSERT_TRUE(started) << started.error();
+        service = std::move(*started);
+        auto connected = platform::SessionBus::connect(io, bus.address());
+        ASSERT_TRUE(connected) << connected.error();
+        client = std::move(*connected);
         proxy = sdbus::createProxy(client->connection(), MprisService::busName, MprisService::objectPath);
         proxy->uponSignal("PropertiesChanged")
             .onInterface(properties)
@@ -271,10 +272,9 @@ TEST_F(MprisServiceTest, TheApplicationDescribesItselfAndRefusesWhatItCannotDo)
 
 TEST_F(MprisServiceTest, ASecondAppTakesAnInstanceName)
 {
-    std::string error;
-    auto second = MprisService::start(environment(), error);
-    ASSERT_TRUE(second) << error;
-    EXPECT_EQ(second->name(), std::string(MprisService::busName) + ".instance" + std::to_string(::getpid()));
+    auto second = MprisService::start(environment());
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ((*second)->name(), std::string(MprisService::busName) + ".instance" + std::to_string(::getpid()));
 }
 
 TEST_F(MprisServiceTest, TheBusGoingAwayLeavesTheAppRunning)

@@ -32,14 +32,16 @@ public:
     ScopedEnvironment(char const* name, std::string const& value)
         : m_name(name)
     {
-        if (char const* old = std::getenv(name))
+        if (char const* old = std::getenv(name)) {
+            m_wasSet = true;
             m_old = old;
+        }
         ::setenv(name, value.c_str(), 1);
     }
     ~ScopedEnvironment()
     {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
+        if (m_wasSet)
+            ::setenv(m_name, m_old.c_str(), 1);
         else
             ::unsetenv(m_name);
     }
@@ -48,7 +50,8 @@ public:
 
 private:
     char const* m_name;
-    std::optional<std::string> m_old;
+    bool m_wasSet { false };
+    std::string m_old;
 };
 
 }

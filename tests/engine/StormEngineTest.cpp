@@ -62,7 +62,7 @@ TEST(StormEngineTest, ClapObserversHearEachClapUntilTheyLetGo)
     auto registration = thunder.clapStarted().add([&](ThunderScheduler::Clap const& clap) { heard.push_back(clap); });
     // An observer that lets go while being told: it hears one clap only.
     int heardOnce = 0;
-    std::unique_ptr<ObserverList<ThunderScheduler::Clap const&>::Registration> once;
+    platform::Subscription once;
     once = thunder.clapStarted().add([&](ThunderScheduler::Clap const&) {
         ++heardOnce;
         once.reset();

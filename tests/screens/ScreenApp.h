@@ -62,19 +62,20 @@ public:
 
     explicit ScreenApp(Options options)
     {
-        std::string error;
-        runtime = AppRuntime::launch(io, clock,
+        auto launched = AppRuntime::launch(io, clock,
             { .dataDir = options.dataDir,
                 .memoryStore = options.dataDir.empty(),
                 .storm = { .resources = screenResources(options.withVideo, options.withEffects), .audioOut = "null" },
                 .wallClock = [this] { return wallStart + clock.now(); } },
-            error, [&] {
+            [&] {
                 if (options.stored)
                     options.stored(ui::Application::shared().delegateAs<AppDelegate>()->store());
                 screen = std::make_shared<ViewController>();
                 return screen;
             });
-        EXPECT_TRUE(runtime) << error;
+        EXPECT_TRUE(launched) << launched.error();
+        if (launched)
+            runtime = std::move(*launched);
     }
     ScreenApp()
         : ScreenApp(Options {})

@@ -70,12 +70,12 @@ std::shared_ptr<GalleryController> GalleryController::make(Application& applicat
     return gallery;
 }
 
-Result<std::shared_ptr<GalleryController>> GalleryController::start(
+platform::Result<std::shared_ptr<GalleryController>> GalleryController::start(
     Application& application, std::filesystem::path layoutFile)
 {
     auto gallery = make(application, std::move(layoutFile));
     if (auto status = application.setRootViewController(gallery); !status)
-        return Result<std::shared_ptr<GalleryController>>::failure(status.error());
+        return platform::Result<std::shared_ptr<GalleryController>>::failure(status.error());
     return gallery;
 }
 

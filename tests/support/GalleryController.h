@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/runloop/Timer.h"
-#include "platform/ui/Result.h"
+#include "platform/Result.h"
 #include "platform/ui/ViewController.h"
 
 namespace nimbrel::ui {
@@ -36,7 +36,8 @@ public:
     // Makes the gallery from the layout file (and registers its page sheet's screen).
     static std::shared_ptr<GalleryController> make(Application& application, std::filesystem::path layoutFile);
     // Makes the gallery and shows it as the application's root screen.
-    static Result<std::shared_ptr<GalleryController>> start(Application& application, std::filesystem::path layoutFile);
+    static platform::Result<std::shared_ptr<GalleryController>> start(
+        Application& application, std::filesystem::path layoutFile);
 
     GalleryController();
     ~GalleryController() override;

@@ -302,16 +302,15 @@ namespace {
 constexpr double kTruePeakLimit = -1.2;
 
 // Writes a file and decodes it again, as the app will: what is checked is what plays.
-using Written = std::variant<DecodedRecording, std::string>;
+using Written = platform::Result<DecodedRecording>;
 
 Written writeAndReadBack(std::filesystem::path const& path, StereoBuffer const& sound,
     std::optional<LoopLayout> const& layout, std::size_t blockOffset = 0, std::optional<double> gainDb = std::nullopt)
 {
-    if (auto error = writeM4a(path, sound, layout, kBitRate, blockOffset, gainDb))
-        return *error;
+    NIMBREL_TRY_STATUS(writeM4a(path, sound, layout, kBitRate, blockOffset, gainDb));
     auto decoded = readRecording(path);
-    if (auto const* problem = std::get_if<std::string>(&decoded))
-        return "cannot read back what was written: " + *problem;
+    if (!decoded)
+        return platform::Failure { "cannot read back what was written: " + decoded.error() };
     return decoded;
 }
 
@@ -340,11 +339,11 @@ Written writeLoop(std::filesystem::path const& path, StereoBuffer const& loop)
         std::size_t const rotation
             = attempt == 0 ? 0 : (loop.frames() / 7 * static_cast<std::size_t>(attempt)) / 1024 * 1024;
         auto written = writeAndReadBack(path, rotatedBy(rotation), layout, kSeamBlockOffset);
-        if (std::holds_alternative<std::string>(written))
+        if (!written)
             return written;
-        auto const& recording = std::get<DecodedRecording>(written);
+        auto const& recording = *written;
         if (!recording.loop || recording.frames.frames() != loop.frames() + 2 * layout.start)
-            return std::string("the written file does not hold the loop layout");
+            return platform::Failure { "the written file does not hold the loop layout" };
         // Too loud after encoding: the caller masters again, no point in rotating this one.
         if (truePeakDb(recording.frames) > kTruePeakLimit)
             return written;
@@ -361,7 +360,7 @@ Written writeLoop(std::filesystem::path const& path, StereoBuffer const& loop)
         if (attempt + 1 == kAttempts)
             return written;
     }
-    return std::string("no attempt made");
+    return platform::Failure { "no attempt made" };
 }
 
 }
@@ -392,7 +391,7 @@ RenderedRecording renderRecording(RecordingRecipe const& recipe, std::uint64_t s
     return rendered;
 }
 
-std::optional<std::string> generateRecording(
+platform::Status generateRecording(
     RecordingRecipe const& recipe, std::filesystem::path const& directory, std::uint64_t seed)
 {
     SynthRandom random = randomFor(recipe, seed);
@@ -404,11 +403,11 @@ std::optional<std::string> generateRecording(
         double const gainDb = master(recipe, sound, ceiling);
         auto const decoded
             = recipe.loops ? writeLoop(path, sound) : writeAndReadBack(path, sound, std::nullopt, 0, gainDb);
-        if (auto const* problem = std::get_if<std::string>(&decoded))
-            return *problem;
-        double const peak = truePeakDb(std::get<DecodedRecording>(decoded).frames);
+        if (!decoded)
+            return platform::Failure { decoded.error() };
+        double const peak = truePeakDb(decoded->frames);
         if (peak <= kTruePeakLimit || attempt == 2)
-            return std::nullopt;
+            return platform::Done {};
         ceiling *= std::pow(10.0, (kTruePeakLimit - peak - 0.1) / 20.0);
     }
 }

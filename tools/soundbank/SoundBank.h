@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "tools/soundbank/dsp/StereoBuffer.h"
 #include "tools/soundbank/dsp/SynthRandom.h"
 
@@ -39,9 +40,9 @@ struct RecordingRecipe {
 // The recordings of the bank, in the order the app lists them.
 std::vector<RecordingRecipe> const& soundBankRecipes();
 
-// Synthesises, masters and writes one recording into `directory`. Returns an error message, or
-// nothing on success.
-std::optional<std::string> generateRecording(
+// Synthesises, masters and writes one recording into `directory`. A failure names what went
+// wrong.
+platform::Status generateRecording(
     RecordingRecipe const& recipe, std::filesystem::path const& directory, std::uint64_t seed);
 
 // Synthesises and masters one recording in memory (the loop itself for a loop), with the gain

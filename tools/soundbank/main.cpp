@@ -116,12 +116,12 @@ int main(int argc, char** argv)
         for (std::size_t index = next++; index < work.size(); index = next++) {
             auto const& recipe = *work[index];
             auto const begin = std::chrono::steady_clock::now();
-            auto const problem = generateRecording(recipe, directory, seed);
+            auto const generated = generateRecording(recipe, directory, seed);
             double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             std::lock_guard lock(output);
-            if (problem) {
+            if (!generated) {
                 failed = true;
-                std::fprintf(stderr, "nimbrel-soundbank: %s: %s\n", recipe.fileName.c_str(), problem->c_str());
+                std::fprintf(stderr, "nimbrel-soundbank: %s: %s\n", recipe.fileName.c_str(), generated.error().c_str());
             } else {
                 std::printf("  %-20s %5.1f s\n", recipe.fileName.c_str(), seconds);
                 std::fflush(stdout);

@@ -31,12 +31,12 @@ int main(int argc, char** argv)
     int status = 0;
     for (auto const& file : arguments.operands) {
         auto decoded = readRecording(file);
-        if (auto const* problem = std::get_if<std::string>(&decoded)) {
-            std::fprintf(stderr, "nimbrel-recurrence: %s\n", problem->c_str());
+        if (!decoded) {
+            std::fprintf(stderr, "nimbrel-recurrence: %s\n", decoded.error().c_str());
             status = 1;
             continue;
         }
-        auto const figures = measureRecurrence(std::get<DecodedRecording>(decoded).frames);
+        auto const figures = measureRecurrence(decoded->frames);
         std::printf("%s: largest %.3f median %.3f (%zu stretches)\n", file.c_str(), figures.largest, figures.median,
             figures.stretches);
     }

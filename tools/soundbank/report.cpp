@@ -71,12 +71,12 @@ bool describeBank(std::filesystem::path const& resources, std::ostringstream& ta
     bool failed = false;
     for (auto const& recipe : soundBankRecipes()) {
         auto decoded = readRecording(resources / recipe.fileName);
-        if (auto const* problem = std::get_if<std::string>(&decoded)) {
-            std::fprintf(stderr, "nimbrel-soundbank-report: %s\n", problem->c_str());
+        if (!decoded) {
+            std::fprintf(stderr, "nimbrel-soundbank-report: %s\n", decoded.error().c_str());
             failed = true;
             continue;
         }
-        auto const& recording = std::get<DecodedRecording>(decoded);
+        auto const& recording = *decoded;
         StereoBuffer body = recording.frames;
         std::string seam = "-", rank = "-";
         if (recording.loop) {
@@ -154,12 +154,12 @@ bool describeRenders(std::vector<std::filesystem::path> const& renders, std::ost
     bool failed = false;
     for (auto const& path : renders) {
         auto decoded = readRecording(path);
-        if (auto const* problem = std::get_if<std::string>(&decoded)) {
-            std::fprintf(stderr, "nimbrel-soundbank-report: %s\n", problem->c_str());
+        if (!decoded) {
+            std::fprintf(stderr, "nimbrel-soundbank-report: %s\n", decoded.error().c_str());
             failed = true;
             continue;
         }
-        StereoBuffer const& sound = std::get<DecodedRecording>(decoded).frames;
+        StereoBuffer const& sound = decoded->frames;
         Loudness const loudness(sound);
         auto rises = clapRises(loudness);
         std::sort(rises.begin(), rises.end());

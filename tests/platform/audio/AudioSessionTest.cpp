@@ -27,8 +27,7 @@ TEST(AudioSession, InterruptionsReachObserversUntilTheirRegistrationGoes)
     AudioSession session;
     std::vector<int> first, second;
     auto keep = session.addInterruptionObserver([&](int type) { first.push_back(type); });
-    std::optional<AudioSession::Observation> dropped
-        = session.addInterruptionObserver([&](int type) { second.push_back(type); });
+    std::optional<Subscription> dropped = session.addInterruptionObserver([&](int type) { second.push_back(type); });
     session.postInterruption(AudioSessionInterruptionTypeBegan);
     dropped.reset();
     session.postInterruption(AudioSessionInterruptionTypeEnded);
@@ -40,7 +39,7 @@ TEST(AudioSession, AnObserverMayRemoveItselfDuringANotification)
 {
     AudioSession session;
     int calls = 0, laterCalls = 0;
-    std::optional<AudioSession::Observation> self;
+    std::optional<Subscription> self;
     self = session.addInterruptionObserver([&](int) {
         ++calls;
         self.reset();

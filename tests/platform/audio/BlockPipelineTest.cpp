@@ -41,7 +41,7 @@ TEST(BlockPipeline, TheConsumerGetsEveryFrameInOrderInWholeBlocksHoweverThePushe
             [&seen](float const* samples, std::size_t frames) {
                 seen.blockSizes.push_back(frames);
                 seen.samples.insert(seen.samples.end(), samples, samples + frames * 2);
-                return AudioStatus { AudioDone {} };
+                return Status { Done {} };
             },
             blockFrames, 2);
         for (std::size_t done = 0; done < total; done += pushFrames)
@@ -77,7 +77,7 @@ TEST(BlockPipeline, TheProducerRunsAtMostTheQueueAhead)
             }
             furthestAhead = std::max(furthestAhead, pushed.load() - consumed);
             consumed += frames;
-            return AudioStatus { AudioDone {} };
+            return Status { Done {} };
         },
         blockFrames, queuedBlocks);
     for (std::size_t n = 0; n < total; ++n) {
@@ -100,13 +100,13 @@ TEST(BlockPipeline, TheFirstFailureStopsTheConsumerAndReachesTheProducer)
     BlockPipeline pipeline(
         [&calls](float const*, std::size_t) {
             ++calls;
-            return calls == 3 ? AudioStatus::failure("disk full") : AudioStatus { AudioDone {} };
+            return calls == 3 ? Status::failure("disk full") : Status { Done {} };
         },
         blockFrames, 2);
     auto const input = countingFrames(blockFrames);
     // However many blocks follow the failing one, the producer neither blocks for ever nor
     // gets them consumed.
-    AudioStatus status = AudioDone {};
+    Status status = Done {};
     for (int block = 0; block < 50 && status; ++block)
         status = pipeline.push(input.data(), blockFrames);
     auto const closed = pipeline.close();
@@ -128,7 +128,7 @@ TEST(BlockPipeline, GoingAwayWithoutClosingDropsWhatIsQueued)
                 ++calls;
                 released.notify_all();
                 released.wait(lock, [&] { return release; });
-                return AudioStatus { AudioDone {} };
+                return Status { Done {} };
             },
             4, 8);
         auto const input = countingFrames(20);

@@ -26,13 +26,13 @@ struct FakeDevice final : AudioDeviceBackend {
         : state(switches)
     {
     }
-    AudioStatus open(AudioOutput::Render const&) override
+    Status open(AudioOutput::Render const&) override
     {
         if (!state.present)
-            return AudioStatus::failure("no device");
+            return Status::failure("no device");
         state.open = true;
         ++state.opens;
-        return AudioDone {};
+        return Done {};
     }
     void close() override { state.open = false; }
     bool isLost() const override { return state.open && !state.present; }

@@ -77,8 +77,8 @@ TEST_F(RunLoopTest, EndOfTurnHooksRunAfterTheTurnsWorkInTheOrderAdded)
 
 TEST_F(RunLoopTest, AHookStopsWhenItsHandleGoesEvenFromInsideAHook)
 {
-    std::optional<RunLoop::HookHandle> dropped;
-    RunLoop::HookHandle later;
+    std::optional<Subscription> dropped;
+    Subscription later;
     bool added = false;
     auto dropper = loop.addEndOfTurnHook([&] {
         record("dropper");
@@ -101,7 +101,7 @@ TEST_F(RunLoopTest, AHookStopsWhenItsHandleGoesEvenFromInsideAHook)
 TEST(RunLoopHooks, AHandleMayOutliveItsLoop)
 {
     ManualClock clock;
-    RunLoop::HookHandle handle;
+    Subscription handle;
     auto token = std::make_shared<int>(0);
     std::weak_ptr<int> const hookAlive = token;
     {

@@ -53,7 +53,7 @@ TEST_F(SettingsObserverTest, AnEndedObservationIsNotCalledAgain)
 
 TEST_F(SettingsObserverTest, AnObserverMayEndItsOwnObservationWhileBeingCalled)
 {
-    std::unique_ptr<SettingsStore::Observation> self;
+    Subscription self;
     self = store.observe("key", [&, witness = std::make_shared<int>(7)](std::string_view) {
         self.reset();
         // Its captures are still alive for the rest of the call.
@@ -87,7 +87,7 @@ TEST_F(SettingsObserverTest, AnObserverMayWriteWhileBeingCalled)
 
 TEST_F(SettingsObserverTest, AnObserverRegisteredDuringANotificationWaitsForTheNextWrite)
 {
-    std::unique_ptr<SettingsStore::Observation> late;
+    Subscription late;
     auto registrar = store.observe("key", [&](std::string_view) {
         if (!late)
             late = store.observe("key", [&](std::string_view) { calls.push_back("late"); });
@@ -101,7 +101,7 @@ TEST_F(SettingsObserverTest, AnObserverRegisteredDuringANotificationWaitsForTheN
 
 TEST(SettingsObservation, MayOutliveItsStore)
 {
-    std::unique_ptr<SettingsStore::Observation> observation;
+    Subscription observation;
     auto token = std::make_shared<int>(0);
     std::weak_ptr<int> const observerAlive = token;
     {

@@ -38,7 +38,7 @@ TEST(ApplicationIdiomTest, AnObserverMayEndAnotherObservationWhileBeingTold)
     App app;
     int firstCalls = 0;
     int secondCalls = 0;
-    std::unique_ptr<Application::IdiomObservation> second;
+    platform::Subscription second;
     auto first = app.application.observeIdiom([&] {
         ++firstCalls;
         second.reset();

@@ -33,7 +33,7 @@ public:
     std::vector<std::string> messages;
 
 private:
-    UiHub::Subscription m_subscription;
+    platform::Subscription m_subscription;
 };
 
 }

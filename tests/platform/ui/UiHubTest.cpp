@@ -75,7 +75,7 @@ protected:
         EXPECT_TRUE(view) << name;
         return view ? view->id() : 0;
     }
-    std::optional<std::string> send(json const& message) { return hub.handleMessage(message.dump()); }
+    std::string send(json const& message) { return hub.handleMessage(message.dump()); }
 };
 
 // The whole conversation with one page for a short session, compared with the recorded one.
@@ -88,8 +88,8 @@ TEST_F(Hub, TranscriptOfATapAPopInAndAPulseMatchesTheRecording)
     advanceTo(0);
 
     advanceTo(1);
-    EXPECT_EQ(send({ { "type", "viewport" }, { "width", 390 }, { "height", 844 } }), std::nullopt);
-    EXPECT_EQ(send({ { "type", "tap" }, { "view", idOf("playButton") } }), std::nullopt);
+    EXPECT_EQ(send({ { "type", "viewport" }, { "width", 390 }, { "height", 844 } }), "");
+    EXPECT_EQ(send({ { "type", "tap" }, { "view", idOf("playButton") } }), "");
     advanceTo(1.2); // the pop-in ends
     advanceTo(2);
     auto pulse = LayerAnimation::basic(LayerKeyPath::Opacity, 1, 0, 5);
@@ -115,7 +115,7 @@ TEST_F(Hub, TranscriptOfAPageSheetPresentedAndDismissedMatchesTheRecording)
     transcript.push_back(json::parse(hub.snapshot()));
     RecordingPage page(hub);
 
-    EXPECT_EQ(send({ { "type", "tap" }, { "view", idOf("sheetButton") } }), std::nullopt);
+    EXPECT_EQ(send({ { "type", "tap" }, { "view", idOf("sheetButton") } }), "");
     advanceTo(ViewController::presentationDuration);
     ASSERT_TRUE(screen->presentedViewController());
     screen->presentedViewController()->dismissViewController(true);
@@ -179,13 +179,12 @@ TEST_F(Hub, EventsReachTheirActionsAndAreCommittedBeforeHandleMessageReturns)
     ASSERT_TRUE(app.setRootViewController(screen));
     advanceTo(0);
     RecordingPage page(hub);
-    EXPECT_EQ(send({ { "type", "valueChanged" }, { "view", idOf("volumeSlider") }, { "value", 42.5 } }), std::nullopt);
+    EXPECT_EQ(send({ { "type", "valueChanged" }, { "view", idOf("volumeSlider") }, { "value", 42.5 } }), "");
     EXPECT_EQ(page.messages.size(), 1u);
-    EXPECT_EQ(send({ { "type", "valueChanged" }, { "view", idOf("stormSlider") }, { "value", 0 } }), std::nullopt);
-    EXPECT_EQ(send({ { "type", "valueChanged" }, { "view", idOf("stormSlider") }, { "value", 2 } }), std::nullopt);
-    EXPECT_EQ(
-        send({ { "type", "datePicked" }, { "view", idOf("timerPicker") }, { "date", 1700000000 } }), std::nullopt);
-    EXPECT_TRUE(send({ { "type", "tap" }, { "view", idOf("panel") } })) << "the panel is hidden";
+    EXPECT_EQ(send({ { "type", "valueChanged" }, { "view", idOf("stormSlider") }, { "value", 0 } }), "");
+    EXPECT_EQ(send({ { "type", "valueChanged" }, { "view", idOf("stormSlider") }, { "value", 2 } }), "");
+    EXPECT_EQ(send({ { "type", "datePicked" }, { "view", idOf("timerPicker") }, { "date", 1700000000 } }), "");
+    EXPECT_NE(send({ { "type", "tap" }, { "view", idOf("panel") } }), "") << "the panel is hidden";
     EXPECT_EQ(screen->events, (std::vector<std::string> { "volume 42.500000", "storm 3", "timer" }))
         << "the same segment twice sends one event";
     EXPECT_EQ(screen->timerPicker->date(), 1700000000);
@@ -195,8 +194,7 @@ TEST_F(Hub, PingIsAnsweredWithTheAppClock)
 {
     advanceTo(12.5);
     auto reply = send({ { "type", "ping" }, { "id", 7 } });
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(json::parse(*reply), json::parse(R"({"type":"pong","id":7,"time":12.5})"));
+    EXPECT_EQ(json::parse(reply), json::parse(R"({"type":"pong","id":7,"time":12.5})"));
 }
 
 TEST_F(Hub, MalformedOrRefusedMessagesGetErrorsAndChangeNothing)
@@ -246,15 +244,15 @@ TEST_F(Hub, MalformedOrRefusedMessagesGetErrorsAndChangeNothing)
     };
     for (auto const& [message, code] : cases) {
         auto reply = hub.handleMessage(message);
-        ASSERT_TRUE(reply) << message;
-        auto const error = json::parse(*reply);
+        ASSERT_NE(reply, "") << message;
+        auto const error = json::parse(reply);
         EXPECT_EQ(error["type"], "error") << message;
         EXPECT_EQ(error["code"], code) << message << " -> " << error["message"];
         EXPECT_FALSE(error["message"].get<std::string>().empty());
     }
     auto reply = hub.handleMessage(R"({"type": "tap", "view": 9999, "seq": 41})");
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(json::parse(*reply)["seq"], 41);
+    ASSERT_NE(reply, "");
+    EXPECT_EQ(json::parse(reply)["seq"], 41);
 
     advanceTo(1);
     EXPECT_EQ(changeGeneration(), generation);
@@ -273,12 +271,12 @@ TEST_F(Hub, TrackingHoldsDefaultModeTimersUntilTheDragEnds)
     RecordingPage page(hub);
 
     advanceTo(0.5);
-    EXPECT_EQ(send({ { "type", "trackingBegan" }, { "view", slider } }), std::nullopt);
+    EXPECT_EQ(send({ { "type", "trackingBegan" }, { "view", slider } }), "");
     EXPECT_EQ(loop.mode(), platform::RunLoopMode::Tracking);
     advanceTo(3.2);
     send({ { "type", "valueChanged" }, { "view", slider }, { "value", 10 } });
     EXPECT_EQ(fired, 0) << "default-mode timers wait during the drag";
-    EXPECT_EQ(send({ { "type", "trackingEnded" }, { "view", slider } }), std::nullopt);
+    EXPECT_EQ(send({ { "type", "trackingEnded" }, { "view", slider } }), "");
     EXPECT_EQ(loop.mode(), platform::RunLoopMode::Default);
     EXPECT_EQ(fired, 1) << "the repeating timer fires once for the intervals it missed";
     advanceTo(4);

@@ -138,11 +138,12 @@ void RawClient::sendText(std::string_view text)
     write(frame);
 }
 
-std::optional<std::string> RawClient::readFrame(std::uint8_t& opcode, bool* final)
+platform::Result<std::string> RawClient::readFrame(std::uint8_t& opcode, bool* final)
 {
+    platform::Failure const closed { "the server closed the connection" };
     while (m_buffer.size() < 2) {
         if (!readMore())
-            return std::nullopt;
+            return closed;
     }
     opcode = static_cast<std::uint8_t>(m_buffer[0]) & 0x0F;
     if (final)
@@ -153,7 +154,7 @@ std::optional<std::string> RawClient::readFrame(std::uint8_t& opcode, bool* fina
         std::size_t const extra = size == 126 ? 2 : 8;
         while (m_buffer.size() < 2 + extra) {
             if (!readMore())
-                return std::nullopt;
+                return closed;
         }
         size = 0;
         for (std::size_t i = 0; i < extra; ++i)
@@ -162,14 +163,14 @@ std::optional<std::string> RawClient::readFrame(std::uint8_t& opcode, bool* fina
     }
     while (m_buffer.size() < header + size) {
         if (!readMore())
-            return std::nullopt;
+            return closed;
     }
     std::string payload = m_buffer.substr(header, size);
     m_buffer.erase(0, header + size);
     return payload;
 }
 
-std::optional<std::string> RawClient::readText()
+platform::Result<std::string> RawClient::readText()
 {
     // A long message may come in fragments: a text frame, then continuations up to the final one.
     std::optional<std::string> message;
@@ -177,14 +178,16 @@ std::optional<std::string> RawClient::readText()
         std::uint8_t opcode = 0;
         bool final = true;
         auto payload = readFrame(opcode, &final);
-        if (!payload || opcode == 0x8)
-            return std::nullopt;
+        if (!payload)
+            return payload;
+        if (opcode == 0x8)
+            return platform::Failure { "the server closed the connection" };
         if (opcode == 0x1 || (opcode == 0x0 && message)) {
             if (!message)
                 message.emplace();
             message->append(*payload);
             if (final)
-                return message;
+                return std::move(*message);
             continue;
         }
         if (opcode == 0x9) { // answer a ping so the server's keep-alive is satisfied

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
+
 namespace nimbrel::web::testing {
 
 // A blocking loopback client that writes requests byte for byte (so a test can send "/../" that
@@ -36,16 +38,16 @@ public:
     // The WebSocket handshake on /ui; the response (101 when accepted).
     Response upgrade(std::string_view host, std::string_view origin, std::string_view extraHeaders = {});
     void sendText(std::string_view text);
-    // The next text frame's payload (pings are answered, other control frames skipped); nullopt
-    // when the server closed the connection.
-    std::optional<std::string> readText();
+    // The next text frame's payload (pings are answered, other control frames skipped); a
+    // failure when the server closed the connection.
+    platform::Result<std::string> readText();
     // True when the server has closed the connection (reads end of stream or a close frame).
     bool closedByServer();
 
 private:
     bool readMore();
     // One frame's payload; `final` (when given) is whether the frame ends its message.
-    std::optional<std::string> readFrame(std::uint8_t& opcode, bool* final = nullptr);
+    platform::Result<std::string> readFrame(std::uint8_t& opcode, bool* final = nullptr);
 
     int m_fd { -1 };
     std::string m_buffer;

@@ -152,8 +152,8 @@ protected:
         options.assetRoot = base / "web";
         options.resourceRoot = base / "resources";
         server = std::make_unique<RenderServer>(io, *hub, loop, options);
-        auto const error = server->start();
-        ASSERT_FALSE(error) << *error;
+        auto const started = server->start();
+        ASSERT_TRUE(started) << started.error();
         port = server->port();
         thread = std::thread([this] { io.run(); });
     }
@@ -608,10 +608,10 @@ TEST_F(RenderServerTest, PagesThatStopReadingCannotTakeTheAppsMemory)
 
     stalled.clear();
     onMain([this] {
-        app->setNotice(std::nullopt);
+        app->setNotice({});
         return 0;
     });
-    reader->readText();
+    static_cast<void>(reader->readText()); // only takes the commit off the socket
     for (int i = 0; i < 10000 && onMain([this] { return server->outboundBytes(); }) > 0; ++i) { }
     std::size_t const after = onMain([] { return nimbrel::testing::processMemory(); });
     EXPECT_EQ(onMain([this] { return server->outboundBytes(); }), 0u);

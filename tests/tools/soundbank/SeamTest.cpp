@@ -85,8 +85,8 @@ TEST(SeamCheck, GeneratorReaderMatchesTheAppDecoder)
 {
     auto const& file = bankFile("pad1.m4a");
     auto decoded = readRecording(std::filesystem::path(NIMBREL_RESOURCE_DIR) / "pad1.m4a");
-    ASSERT_TRUE(std::holds_alternative<DecodedRecording>(decoded));
-    auto const& mine = std::get<DecodedRecording>(decoded);
+    ASSERT_TRUE(decoded) << decoded.error();
+    auto const& mine = *decoded;
     ASSERT_EQ(mine.frames.frames(), file.frames.frames());
     ASSERT_TRUE(mine.loop);
     EXPECT_EQ(static_cast<std::int64_t>(mine.loop->length), file.loop.length);

@@ -38,8 +38,8 @@ std::filesystem::path shortLoopOf(std::string const& name)
     }
     LoopLayout const layout { .start = 4096, .length = loopFrames, .crossfade = 2048 };
     auto const path = std::filesystem::path(::testing::TempDir()) / ("short-" + name);
-    auto const error = writeM4a(path, layOutLoop(loop, layout), layout, 192000);
-    EXPECT_FALSE(error) << *error;
+    auto const written = writeM4a(path, layOutLoop(loop, layout), layout, 192000);
+    EXPECT_TRUE(written) << written.error();
     return path;
 }
 

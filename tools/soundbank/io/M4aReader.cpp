@@ -31,25 +31,25 @@ std::optional<std::size_t> tag(AVDictionary* metadata, char const* key)
 
 }
 
-std::variant<DecodedRecording, std::string> readRecording(std::filesystem::path const& path)
+platform::Result<DecodedRecording> readRecording(std::filesystem::path const& path)
 {
     AVFormatContext* rawInput = nullptr;
     if (avformat_open_input(&rawInput, path.c_str(), nullptr, nullptr) < 0)
-        return "cannot open " + path.string();
+        return platform::Failure { "cannot open " + path.string() };
     platform::FormatInput input(rawInput);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
-        return "cannot read " + path.string();
+        return platform::Failure { "cannot read " + path.string() };
     int const streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex < 0)
-        return path.string() + " has no audio";
+        return platform::Failure { path.string() + " has no audio" };
     AVStream* stream = input->streams[streamIndex];
     AVCodec const* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder)
-        return path.string() + ": no decoder";
+        return platform::Failure { path.string() + ": no decoder" };
     platform::CodecContext codec(avcodec_alloc_context3(decoder));
     avcodec_parameters_to_context(codec.get(), stream->codecpar);
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return path.string() + ": cannot open the decoder";
+        return platform::Failure { path.string() + ": cannot open the decoder" };
 
     SwrContext* rawResampler = nullptr;
     AVChannelLayout stereo;
@@ -58,7 +58,7 @@ std::variant<DecodedRecording, std::string> readRecording(std::filesystem::path 
         codec->sample_rate, 0, nullptr);
     platform::Resampler resampler(rawResampler);
     if (!resampler || swr_init(resampler.get()) < 0)
-        return path.string() + ": cannot convert its samples";
+        return platform::Failure { path.string() + ": cannot convert its samples" };
 
     // The stream's duration says where the audio ends; what the decoder returns past it is the
     // encoder's padding.

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "tools/soundbank/dsp/StereoBuffer.h"
+#include "platform/Result.h"
 #include "tools/soundbank/io/LoopTags.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace nimbrel::soundbank {
 
@@ -16,9 +16,9 @@ struct DecodedRecording {
     double gainDb { 0.0 }; // the playback gain tag (0 without one)
 };
 
-// Decodes a recording for the bank's report (the app has its own decoder). Returns the
-// recording or an error message.
-std::variant<DecodedRecording, std::string> readRecording(std::filesystem::path const& path);
+// Decodes a recording for the bank's report (the app has its own decoder). A failure names the
+// file and what went wrong.
+platform::Result<DecodedRecording> readRecording(std::filesystem::path const& path);
 
 // What a looping player plays: `passes` passes of the loop, every wrap blended as the layout
 // says. Without a layout, the whole file repeated.

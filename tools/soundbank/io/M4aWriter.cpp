@@ -41,18 +41,18 @@ int drain(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AVPa
     }
 }
 
-std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffer const& frames,
+platform::Status encode(std::filesystem::path const& path, StereoBuffer const& frames,
     std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn, std::optional<double> gainDb)
 {
     AVFormatContext* rawFormat = nullptr;
     int result = avformat_alloc_output_context2(&rawFormat, nullptr, "ipod", nullptr);
     if (result < 0 || !rawFormat)
-        return "cannot set up the m4a muxer: " + describe(result);
+        return platform::Failure { "cannot set up the m4a muxer: " + describe(result) };
     platform::FormatOutput format(rawFormat);
 
     AVCodec const* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!encoder)
-        return std::string("this FFmpeg has no AAC encoder");
+        return platform::Failure { "this FFmpeg has no AAC encoder" };
     platform::CodecContext codec(avcodec_alloc_context3(encoder));
     codec->sample_rate = 48000;
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -72,7 +72,7 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
     av_opt_set(codec->priv_data, "aac_coder", "fast", 0);
     result = avcodec_open2(codec.get(), encoder, nullptr);
     if (result < 0)
-        return "cannot open the AAC encoder: " + describe(result);
+        return platform::Failure { "cannot open the AAC encoder: " + describe(result) };
 
     AVStream* stream = avformat_new_stream(format.get(), nullptr);
     stream->time_base = codec->time_base;
@@ -90,14 +90,14 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
     }
     result = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0)
-        return "cannot create " + path.string() + ": " + describe(result);
+        return platform::Failure { "cannot create " + path.string() + ": " + describe(result) };
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "use_metadata_tags", 0);
     av_dict_set(&options, "movie_timescale", "48000", 0);
     result = avformat_write_header(format.get(), &options);
     av_dict_free(&options);
     if (result < 0)
-        return "cannot write the m4a header: " + describe(result);
+        return platform::Failure { "cannot write the m4a header: " + describe(result) };
 
     platform::Frame frame(av_frame_alloc());
     platform::Packet packet(av_packet_alloc());
@@ -112,7 +112,7 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
         av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout);
         result = av_frame_get_buffer(frame.get(), 0);
         if (result < 0)
-            return "out of memory while encoding: " + describe(result);
+            return platform::Failure { "out of memory while encoding: " + describe(result) };
         auto* left = reinterpret_cast<float*>(frame->data[0]);
         auto* right = reinterpret_cast<float*>(frame->data[1]);
         for (int i = 0; i < count; ++i) {
@@ -122,19 +122,19 @@ std::optional<std::string> encode(std::filesystem::path const& path, StereoBuffe
         frame->pts = static_cast<std::int64_t>(start) - static_cast<std::int64_t>(hiddenLeadIn);
         result = avcodec_send_frame(codec.get(), frame.get());
         if (result < 0)
-            return "AAC encoding failed: " + describe(result);
+            return platform::Failure { "AAC encoding failed: " + describe(result) };
         result = drain(codec.get(), format.get(), stream, packet.get());
         if (result < 0)
-            return "writing " + path.string() + " failed: " + describe(result);
+            return platform::Failure { "writing " + path.string() + " failed: " + describe(result) };
     }
     avcodec_send_frame(codec.get(), nullptr);
     result = drain(codec.get(), format.get(), stream, packet.get());
     if (result < 0)
-        return "writing " + path.string() + " failed: " + describe(result);
+        return platform::Failure { "writing " + path.string() + " failed: " + describe(result) };
     result = av_write_trailer(format.get());
     if (result < 0)
-        return "cannot finish " + path.string() + ": " + describe(result);
-    return std::nullopt;
+        return platform::Failure { "cannot finish " + path.string() + ": " + describe(result) };
+    return platform::Done {};
 }
 
 }
@@ -152,21 +152,21 @@ StereoBuffer layOutLoop(StereoBuffer const& loop, LoopLayout const& layout, std:
     return out;
 }
 
-std::optional<std::string> writeM4a(std::filesystem::path const& path, StereoBuffer const& frames,
+platform::Status writeM4a(std::filesystem::path const& path, StereoBuffer const& frames,
     std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn, std::optional<double> gainDb)
 {
     // Same extension, so the muxer knows the kind of file; a leading dot keeps it out of sight.
     auto const partial = path.parent_path() / ("." + path.filename().string() + ".partial.m4a");
-    if (auto error = encode(partial, frames, loop, bitRate, hiddenLeadIn, gainDb)) {
+    if (auto encoded = encode(partial, frames, loop, bitRate, hiddenLeadIn, gainDb); !encoded) {
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
-        return error;
+        return encoded;
     }
     std::error_code error;
     std::filesystem::rename(partial, path, error);
     if (error)
-        return "cannot move " + partial.string() + " into place: " + error.message();
-    return std::nullopt;
+        return platform::Failure { "cannot move " + partial.string() + " into place: " + error.message() };
+    return platform::Done {};
 }
 
 }

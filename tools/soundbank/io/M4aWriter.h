@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/soundbank/dsp/StereoBuffer.h"
+#include "platform/Result.h"
 #include "tools/soundbank/io/LoopTags.h"
 
 #include <filesystem>
@@ -17,8 +18,8 @@ namespace nimbrel::soundbank {
 // The first `hiddenLeadIn` frames are encoded but hidden by the edit list, like the encoder's
 // own priming: decoding starts after them.
 // With `gainDb` the file carries the playback gain tag.
-// Returns an error message, or nothing on success.
-std::optional<std::string> writeM4a(std::filesystem::path const& path, StereoBuffer const& frames,
+// A failure names what went wrong.
+platform::Status writeM4a(std::filesystem::path const& path, StereoBuffer const& frames,
     std::optional<LoopLayout> const& loop, int bitRate, std::size_t hiddenLeadIn = 0,
     std::optional<double> gainDb = std::nullopt);
 
