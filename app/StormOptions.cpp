@@ -137,7 +137,7 @@ fs::path locateResources(std::optional<fs::path> const& explicitDirectory, std::
 void pickStorm(AppDelegate& delegate, platform::SettingsStore& store, int kind)
 {
     // The selector passes 5 as the (unread) second argument, and stores the kind afterwards.
-    delegate.playPresetStorm(kind, 5);
+    delegate.playPresetStorm(kind);
     settings::write(store, settings::keys::currentStorm, kind);
     store.synchronize();
 }

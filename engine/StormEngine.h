@@ -57,8 +57,7 @@ public:
     void loadSoundBank();
 
     // Kind 1-5 as the storm selector numbers them; any other kind only ends the thunder.
-    // `stormDuration` is accepted and not read.
-    void playPresetStorm(int kind, int stormDuration);
+    void playPresetStorm(int kind);
     void playCustomAudio();
     void stopAll();
     bool isStuffPlaying() const;

@@ -14,13 +14,6 @@ bool AudioSession::setActive(bool active)
     return true;
 }
 
-bool AudioSession::setCategory(AudioSessionCategory category, std::uint32_t options)
-{
-    m_category = category;
-    m_options = options;
-    return true;
-}
-
 AudioSession::Observation AudioSession::addInterruptionObserver(InterruptionObserver observer)
 {
     auto entry = std::make_shared<Observation::Entry>(Observation::Entry { std::move(observer) });

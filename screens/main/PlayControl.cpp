@@ -34,7 +34,7 @@ void ViewController::playButtonAction(ui::View& /*sender*/)
     int const kind = itemNumber(*stormSlider);
     changeWeatherIcon(kind);
     platform::log(value);
-    engine().playPresetStorm(kind, 5);
+    engine().playPresetStorm(kind);
     playButton->setSelected(true);
 }
 

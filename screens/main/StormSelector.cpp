@@ -32,7 +32,7 @@ void ViewController::stormSliderChange()
     platform::logf("Storm value %i", kind);
     changeWeatherIcon(kind);
     // The engine stops the storm before by the kind still stored, so the new kind is stored after.
-    engine().playPresetStorm(kind, 5);
+    engine().playPresetStorm(kind);
     auto& store = engine().store();
     settings::write(store, keys::currentStorm, kind);
     store.synchronize();

@@ -83,7 +83,7 @@ TEST(CustomStormTest, RandomApproachRisesWithin5To59Seconds)
         Engine e(FixtureBank::directory(), seed);
         e.launch();
         startCustom(e, { .approach = 3 });
-        auto incoming = e->rainPlayer2();
+        auto incoming = e->player(PlayerSlot::rainPlayer2);
         EXPECT_TRUE(incoming.isPlaying());
         e.advance(4.9);
         EXPECT_LT(incoming.volume(), 0.9f * 4.9f / 5 + 1e-4) << seed;
@@ -98,12 +98,13 @@ TEST(CustomStormTest, WithNothingStoredRainPlayer1RisesOver45SecondsWithLightThu
     Engine e;
     e.launch();
     e->playCustomAudio();
-    auto bed = e->rainPlayer1();
-    EXPECT_FALSE(e->rainPlayer4().isPlaying());
+    auto bed = e->player(PlayerSlot::rainPlayer1);
+    EXPECT_FALSE(e->player(PlayerSlot::rainPlayer4).isPlaying());
     e.advance(45);
     EXPECT_NEAR(bed.volume(), 0.9f, 1e-5);
     EXPECT_EQ(e.storm().thunder().clapTicks().size(), 5u);
-    EXPECT_FALSE(e->sleepPlayer().isPlaying() || e->relaxPlayer().isPlaying() || e->studyPlayer().isPlaying());
+    EXPECT_FALSE(e->player(PlayerSlot::sleepPlayer).isPlaying() || e->player(PlayerSlot::relaxPlayer).isPlaying()
+        || e->player(PlayerSlot::studyPlayer).isPlaying());
     EXPECT_EQ(log.count("in this loop"), 0); // the custom storm starts its beds directly
 }
 
@@ -115,10 +116,10 @@ TEST(CustomStormTest, AnApproachOutsideTheTableOnlyPlaysTheMood)
         startCustom(e, { .approach = approach, .mood = 4 });
         EXPECT_FALSE(e.storm().thunder().thunderTimer()) << approach;
         EXPECT_FALSE(e->isStuffPlaying()) << approach;
-        EXPECT_FALSE(e->rainPlayer4().isPlaying()) << approach;
-        EXPECT_TRUE(e->studyPlayer().isPlaying()) << approach;
+        EXPECT_FALSE(e->player(PlayerSlot::rainPlayer4).isPlaying()) << approach;
+        EXPECT_TRUE(e->player(PlayerSlot::studyPlayer).isPlaying()) << approach;
         e.advance(4);
-        EXPECT_NEAR(e->studyPlayer().volume(), 0.8f, 1e-5);
+        EXPECT_NEAR(e->player(PlayerSlot::studyPlayer).volume(), 0.8f, 1e-5);
     }
 }
 
@@ -169,8 +170,8 @@ TEST(CustomStormTest, TheThunderWindowEndsAfter300TicksWhileTheRainPlaysOn)
     e.advanceTo(3000);
     EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid());
     // The follow-up step (at 10 s) handed the rain back to rainPlayer1.
-    EXPECT_NEAR(e->rainPlayer1().volume(), 0.9f, 1e-5);
-    EXPECT_TRUE(e->rainPlayer2().isPlaying());
+    EXPECT_NEAR(e->player(PlayerSlot::rainPlayer1).volume(), 0.9f, 1e-5);
+    EXPECT_TRUE(e->player(PlayerSlot::rainPlayer2).isPlaying());
 }
 
 TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
@@ -191,7 +192,7 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     EXPECT_TRUE(e.storm().thunder().thunderTimer()->isValid());
     EXPECT_EQ(e.storm().thunder().tick(), 0);
     EXPECT_EQ(e.storm().thunder().clapTicks().size(), 20u);
-    EXPECT_FLOAT_EQ(e->rainPlayer2().volume(), 0.0f); // the incoming bed rises again
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer2).volume(), 0.0f); // the incoming bed rises again
     e.advanceTo(900.5);
     EXPECT_EQ(e.storm().thunder().tick(), 0);
 
@@ -199,7 +200,7 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     EXPECT_FALSE(e.storm().custom().customStormTimer()->isValid());
     e.advanceTo(2000);
     EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid());
-    EXPECT_FALSE(e->rainPlayer2().isPlaying());
+    EXPECT_FALSE(e->player(PlayerSlot::rainPlayer2).isPlaying());
 
     // "Infinte": once.
     Engine once;
@@ -207,7 +208,7 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     startCustom(once, { .approach = 4, .cycle = 0 });
     once.advanceTo(4000);
     EXPECT_FALSE(once.storm().thunder().thunderTimer()->isValid());
-    EXPECT_NEAR(once->rainPlayer1().volume(), 0.9f, 1e-5);
+    EXPECT_NEAR(once->player(PlayerSlot::rainPlayer1).volume(), 0.9f, 1e-5);
 }
 
 TEST(CustomStormTest, TheFollowUpStepRunsOnceAfterItsDelay)
@@ -217,8 +218,8 @@ TEST(CustomStormTest, TheFollowUpStepRunsOnceAfterItsDelay)
     Engine e;
     e.launch();
     startCustom(e, { .approach = 0 });
-    auto summer = e->rainPlayer1();
-    auto forest = e->rainPlayer4();
+    auto summer = e->player(PlayerSlot::rainPlayer1);
+    auto forest = e->player(PlayerSlot::rainPlayer4);
     e.advanceTo(54.99);
     EXPECT_NEAR(summer.volume(), 0.9f, 1e-5);
     EXPECT_FALSE(forest.isPlaying());
@@ -240,7 +241,7 @@ TEST(CustomStormTest, TheFollowUpStepRunsOnceAfterItsDelay)
     stopped.advanceTo(30);
     stopped->stopAll();
     stopped.advanceTo(100);
-    EXPECT_FALSE(stopped->rainPlayer4().isPlaying());
+    EXPECT_FALSE(stopped->player(PlayerSlot::rainPlayer4).isPlaying());
 }
 
 TEST(CustomStormTest, RandomApproachFollowUpBringsHeavyRainBackWithTheAddin)
@@ -250,8 +251,8 @@ TEST(CustomStormTest, RandomApproachFollowUpBringsHeavyRainBackWithTheAddin)
     Engine e;
     e.launch();
     startCustom(e, { .approach = 3 });
-    auto heavy = e->rainPlayer3();
-    auto spring = e->rainPlayer2();
+    auto heavy = e->player(PlayerSlot::rainPlayer3);
+    auto spring = e->player(PlayerSlot::rainPlayer2);
     e.advanceTo(1809.9);
     EXPECT_FALSE(heavy.isPlaying());
     e.advanceTo(1815);

@@ -53,7 +53,7 @@ TEST_F(PresetStormsTest, EachKindStartsItsBedElementAndThunder)
         if (thunder) {
             EXPECT_EQ(e.storm().thunder().clapTicks().size(), c.claps) << "kind " << c.kind;
         }
-        EXPECT_EQ(e->rainPlayer5().numberOfLoops(), -1);
+        EXPECT_EQ(e->player(PlayerSlot::rainPlayer5).numberOfLoops(), -1);
     }
 }
 
@@ -66,12 +66,12 @@ TEST_F(PresetStormsTest, SwitchingKindsCrossFadesTheBedsAndRestartsThunder)
     EXPECT_EQ(engine.storm().thunder().tick(), 0);
     EXPECT_EQ(engine.storm().thunder().clapTicks().size(), 50u);
     engine.advance(1.5);
-    EXPECT_NEAR(engine->rainPlayer1().volume(), 0.45f, 1e-4);
-    EXPECT_NEAR(engine->rainPlayer3().volume(), 0.45f, 1e-4);
+    EXPECT_NEAR(engine->player(PlayerSlot::rainPlayer1).volume(), 0.45f, 1e-4);
+    EXPECT_NEAR(engine->player(PlayerSlot::rainPlayer3).volume(), 0.45f, 1e-4);
     EXPECT_EQ(engine.storm().thunder().tick(), 1);
     engine.advance(2.0);
-    EXPECT_FALSE(engine->rainPlayer1().isPlaying());
-    EXPECT_NEAR(engine->rainPlayer3().volume(), 0.9f, 1e-5);
+    EXPECT_FALSE(engine->player(PlayerSlot::rainPlayer1).isPlaying());
+    EXPECT_NEAR(engine->player(PlayerSlot::rainPlayer3).volume(), 0.9f, 1e-5);
 }
 
 TEST_F(PresetStormsTest, AKindOutsideOneToFiveOnlyEndsTheThunder)
@@ -81,12 +81,12 @@ TEST_F(PresetStormsTest, AKindOutsideOneToFiveOnlyEndsTheThunder)
         e.launch();
         e.pick(2);
         e.advance(10);
-        e->playPresetStorm(kind, 5);
+        e->playPresetStorm(kind);
         EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid()) << kind;
-        EXPECT_TRUE(e->rainPlayer2().isPlaying()) << kind;
-        EXPECT_TRUE(e->elementPlayer1().isPlaying()) << kind;
+        EXPECT_TRUE(e->player(PlayerSlot::rainPlayer2).isPlaying()) << kind;
+        EXPECT_TRUE(e->player(PlayerSlot::elementPlayer1).isPlaying()) << kind;
         e.advance(10);
-        EXPECT_NEAR(e->rainPlayer2().volume(), 0.9f, 1e-5) << kind;
+        EXPECT_NEAR(e->player(PlayerSlot::rainPlayer2).volume(), 0.9f, 1e-5) << kind;
     }
 }
 
@@ -123,7 +123,8 @@ TEST_F(PresetStormsTest, MoodPadsFadeInOver4SecondsFromSilence)
         e.launch();
         e.storm().presets().addElementsToStorm(code);
         EXPECT_FALSE(e.storm().thunder().thunderTimer()) << code;
-        EXPECT_FALSE(e->sleepPlayer().isPlaying() || e->relaxPlayer().isPlaying() || e->studyPlayer().isPlaying());
+        EXPECT_FALSE(e->player(PlayerSlot::sleepPlayer).isPlaying() || e->player(PlayerSlot::relaxPlayer).isPlaying()
+            || e->player(PlayerSlot::studyPlayer).isPlaying());
     }
 }
 
@@ -156,9 +157,9 @@ TEST_F(PresetStormsTest, HeavyRainAddinSwellsInOnceAndRecedesOnce)
 {
     engine.storm().presets().randomStormAddin(0);
     EXPECT_FALSE(engine.storm().presets().randomStormPart().get());
-    EXPECT_FALSE(engine->rainPlayer3().isPlaying());
+    EXPECT_FALSE(engine->player(PlayerSlot::rainPlayer3).isPlaying());
 
-    auto heavy = engine->rainPlayer3();
+    auto heavy = engine->player(PlayerSlot::rainPlayer3);
     engine.storm().presets().randomStormAddin(1);
     EXPECT_FALSE(engine.storm().presets().randomStormPart().get()->isValid()); // fired by hand, once
     EXPECT_TRUE(heavy.isPlaying());
