@@ -14,6 +14,7 @@
 #include "platform/ui/ChangeGeneration.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/InboundMessage.h"
+#include "platform/ui/PageMessage.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/VolumeView.h"
@@ -267,6 +268,11 @@ void UiHub::commit()
 
 std::optional<std::string> UiHub::handleMessage(std::string_view text)
 {
+    return handle(PageMessage::read(std::string(text))).reply;
+}
+
+UiHub::Handled UiHub::handle(PageMessage const& message)
+{
     auto& state = *m_state;
     auto lookup = [&](int id) -> std::shared_ptr<View> {
         auto it = state.sent.find(id);
@@ -278,10 +284,9 @@ std::optional<std::string> UiHub::handleMessage(std::string_view text)
             return nullptr;
         return view;
     };
-    InboundMessage message(state.application, lookup);
-    auto outcome = message.apply(text);
+    auto outcome = InboundMessage(state.application, lookup).apply(message);
     if (outcome.reply)
-        return outcome.reply;
+        return { std::move(outcome.reply), std::nullopt };
 
     if (outcome.tracking) {
         if (outcome.tracking->began)
@@ -295,7 +300,7 @@ std::optional<std::string> UiHub::handleMessage(std::string_view text)
         // An event is a run-loop turn of its own: due timers run and the changes are committed.
         state.application.runLoop().runTurn();
     }
-    return std::nullopt;
+    return { std::nullopt, outcome.tracking };
 }
 
 }
