@@ -9,7 +9,7 @@ namespace {
 
 namespace keys = settings::keys;
 using platform::AudioPlayer;
-using Getter = AudioPlayer (AppDelegate::*)() const;
+using Slot = std::optional<PlayerSlot>;
 
 struct Settings {
     int approach { 0 };
@@ -36,21 +36,21 @@ TEST(CustomStormTest, EachApproachHandsTheRainOverWithItsRiseTime)
 {
     struct Case {
         int approach;
-        Getter outgoing;
-        Getter incoming;
+        Slot outgoing;
+        Slot incoming;
         double rise;
     };
     std::vector<Case> const cases {
-        { 0, &AppDelegate::rainPlayer4, &AppDelegate::rainPlayer1, 45 },
-        { 1, &AppDelegate::rainPlayer1, &AppDelegate::rainPlayer5, 20 },
-        { 2, &AppDelegate::rainPlayer1, &AppDelegate::rainPlayer1, 5 },
-        { 4, &AppDelegate::rainPlayer1, &AppDelegate::rainPlayer2, 0 },
+        { 0, PlayerSlot::rainPlayer4, PlayerSlot::rainPlayer1, 45 },
+        { 1, PlayerSlot::rainPlayer1, PlayerSlot::rainPlayer5, 20 },
+        { 2, PlayerSlot::rainPlayer1, PlayerSlot::rainPlayer1, 5 },
+        { 4, PlayerSlot::rainPlayer1, PlayerSlot::rainPlayer2, 0 },
     };
     for (auto const& c : cases) {
         Engine e;
         e.launch();
-        AudioPlayer outgoing = ((*e).*c.outgoing)();
-        AudioPlayer incoming = ((*e).*c.incoming)();
+        AudioPlayer outgoing = e->player(*c.outgoing);
+        AudioPlayer incoming = e->player(*c.incoming);
         // The outgoing bed is playing when the custom storm starts.
         outgoing.setVolume(0.9f);
         outgoing.play();
@@ -127,20 +127,21 @@ TEST(CustomStormTest, MoodsLayTheirPadUnderTheRain)
 {
     struct Case {
         int mood;
-        Getter pad; // null: none
+        Slot pad; // null: none
         float target;
     };
-    for (auto const& c : { Case { 0, nullptr, 0 }, Case { 1, nullptr, 0 }, Case { 2, &AppDelegate::sleepPlayer, 0.6f },
-             Case { 3, &AppDelegate::relaxPlayer, 0.6f }, Case { 4, &AppDelegate::studyPlayer, 0.8f } }) {
+    for (auto const& c :
+        { Case { 0, std::nullopt, 0 }, Case { 1, std::nullopt, 0 }, Case { 2, PlayerSlot::sleepPlayer, 0.6f },
+            Case { 3, PlayerSlot::relaxPlayer, 0.6f }, Case { 4, PlayerSlot::studyPlayer, 0.8f } }) {
         Engine e;
         e.launch();
         startCustom(e, { .mood = c.mood });
         e.advance(4);
-        for (Getter pad : { &AppDelegate::sleepPlayer, &AppDelegate::relaxPlayer, &AppDelegate::studyPlayer }) {
+        for (Slot pad : { PlayerSlot::sleepPlayer, PlayerSlot::relaxPlayer, PlayerSlot::studyPlayer }) {
             bool const expected = pad == c.pad;
-            EXPECT_EQ(((*e).*pad)().isPlaying(), expected) << c.mood;
+            EXPECT_EQ(e->player(*pad).isPlaying(), expected) << c.mood;
             if (expected) {
-                EXPECT_NEAR(((*e).*pad)().volume(), c.target, 1e-5) << c.mood;
+                EXPECT_NEAR(e->player(*pad).volume(), c.target, 1e-5) << c.mood;
             }
         }
     }

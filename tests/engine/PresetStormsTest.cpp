@@ -20,31 +20,31 @@ TEST_F(PresetStormsTest, EachKindStartsItsBedElementAndThunder)
 {
     struct Case {
         int kind;
-        std::vector<AudioPlayer (AppDelegate::*)() const> playing;
+        std::vector<PlayerSlot> playing;
         std::size_t claps; // 0: no thunder schedule
     };
     std::vector<Case> const cases {
-        { 1, { &AppDelegate::rainPlayer1 }, 20 },
-        { 2, { &AppDelegate::rainPlayer2, &AppDelegate::elementPlayer1 }, 5 },
-        { 3, { &AppDelegate::rainPlayer3 }, 50 },
-        { 4, { &AppDelegate::rainPlayer6 }, 0 },
+        { 1, { PlayerSlot::rainPlayer1 }, 20 },
+        { 2, { PlayerSlot::rainPlayer2, PlayerSlot::elementPlayer1 }, 5 },
+        { 3, { PlayerSlot::rainPlayer3 }, 50 },
+        { 4, { PlayerSlot::rainPlayer6 }, 0 },
     };
-    std::vector<AudioPlayer (AppDelegate::*)() const> const all { &AppDelegate::rainPlayer1, &AppDelegate::rainPlayer2,
-        &AppDelegate::rainPlayer3, &AppDelegate::rainPlayer4, &AppDelegate::rainPlayer5, &AppDelegate::rainPlayer6,
-        &AppDelegate::elementPlayer1, &AppDelegate::elementPlayer2, &AppDelegate::elementPlayer3,
-        &AppDelegate::sleepPlayer, &AppDelegate::relaxPlayer, &AppDelegate::studyPlayer };
+    std::vector<PlayerSlot> const all { PlayerSlot::rainPlayer1, PlayerSlot::rainPlayer2, PlayerSlot::rainPlayer3,
+        PlayerSlot::rainPlayer4, PlayerSlot::rainPlayer5, PlayerSlot::rainPlayer6, PlayerSlot::elementPlayer1,
+        PlayerSlot::elementPlayer2, PlayerSlot::elementPlayer3, PlayerSlot::sleepPlayer, PlayerSlot::relaxPlayer,
+        PlayerSlot::studyPlayer };
     for (auto const& c : cases) {
         LogCapture lines;
         Engine e;
         e.launch();
         e.pick(c.kind);
-        for (auto getter : all) {
-            bool const expected = std::find(c.playing.begin(), c.playing.end(), getter) != c.playing.end();
-            EXPECT_EQ(((*e).*getter)().isPlaying(), expected) << "kind " << c.kind;
+        for (auto slot : all) {
+            bool const expected = std::find(c.playing.begin(), c.playing.end(), slot) != c.playing.end();
+            EXPECT_EQ(e->player(slot).isPlaying(), expected) << "kind " << c.kind;
         }
         e.advance(3);
-        for (auto getter : c.playing)
-            EXPECT_NEAR(((*e).*getter)().volume(), 0.9f, 1e-5) << "kind " << c.kind;
+        for (auto slot : c.playing)
+            EXPECT_NEAR(e->player(slot).volume(), 0.9f, 1e-5) << "kind " << c.kind;
         EXPECT_EQ(lines.count("int vol = 0.900000"), 1);
         EXPECT_EQ(lines.count("in this loop"), static_cast<int>(c.playing.size()));
         EXPECT_EQ(lines.count("rolling storm"), c.kind == 4 ? 1 : 0);
@@ -94,14 +94,14 @@ TEST_F(PresetStormsTest, MoodPadsFadeInOver4SecondsFromSilence)
 {
     struct Case {
         int code;
-        AudioPlayer (AppDelegate::*pad)() const;
+        PlayerSlot pad;
         float target;
     };
-    for (auto const& c : { Case { 6, &AppDelegate::sleepPlayer, 0.6f }, Case { 7, &AppDelegate::relaxPlayer, 0.6f },
-             Case { 8, &AppDelegate::studyPlayer, 0.8f } }) {
+    for (auto const& c : { Case { 6, PlayerSlot::sleepPlayer, 0.6f }, Case { 7, PlayerSlot::relaxPlayer, 0.6f },
+             Case { 8, PlayerSlot::studyPlayer, 0.8f } }) {
         Engine e;
         e.launch();
-        AudioPlayer pad = ((*e).*c.pad)();
+        AudioPlayer pad = e->player(c.pad);
         e.storm().presets().addElementsToStorm(c.code);
         EXPECT_TRUE(pad.isPlaying());
         EXPECT_EQ(pad.numberOfLoops(), -1);

@@ -8,25 +8,24 @@ namespace {
 
 namespace keys = settings::keys;
 using platform::AudioPlayer;
-using Getter = AudioPlayer (AppDelegate::*)() const;
 
 struct Level {
-    Getter player;
+    PlayerSlot player;
     settings::Key<float> key;
 };
 std::vector<Level> const levels {
-    { &AppDelegate::rainPlayer1, keys::rp1 },
-    { &AppDelegate::rainPlayer2, keys::rp2 },
-    { &AppDelegate::rainPlayer3, keys::rp3 },
-    { &AppDelegate::rainPlayer4, keys::rp4 },
-    { &AppDelegate::rainPlayer5, keys::rp5 },
-    { &AppDelegate::rainPlayer6, keys::rp6 },
-    { &AppDelegate::elementPlayer1, keys::ep1 },
-    { &AppDelegate::elementPlayer2, keys::ep2 },
-    { &AppDelegate::elementPlayer3, keys::ep3 },
-    { &AppDelegate::relaxPlayer, keys::rep },
-    { &AppDelegate::sleepPlayer, keys::slp },
-    { &AppDelegate::studyPlayer, keys::sp },
+    { PlayerSlot::rainPlayer1, keys::rp1 },
+    { PlayerSlot::rainPlayer2, keys::rp2 },
+    { PlayerSlot::rainPlayer3, keys::rp3 },
+    { PlayerSlot::rainPlayer4, keys::rp4 },
+    { PlayerSlot::rainPlayer5, keys::rp5 },
+    { PlayerSlot::rainPlayer6, keys::rp6 },
+    { PlayerSlot::elementPlayer1, keys::ep1 },
+    { PlayerSlot::elementPlayer2, keys::ep2 },
+    { PlayerSlot::elementPlayer3, keys::ep3 },
+    { PlayerSlot::relaxPlayer, keys::rep },
+    { PlayerSlot::sleepPlayer, keys::slp },
+    { PlayerSlot::studyPlayer, keys::sp },
 };
 
 TEST(VolumeObservationTest, ARainVolumeChangeSetsEveryLoopingPlayerToVolumeTimesLevel)
@@ -49,7 +48,7 @@ TEST(VolumeObservationTest, ARainVolumeChangeSetsEveryLoopingPlayerToVolumeTimes
     EXPECT_EQ(log.count("volume = 0.500000"), 1);
     for (auto const& l : levels) {
         float const expected = 0.5f * settings::read(e.store, l.key);
-        EXPECT_FLOAT_EQ(((*e).*l.player)().volume(), expected) << l.key.name; // at once, playing or not
+        EXPECT_FLOAT_EQ(e->player(l.player).volume(), expected) << l.key.name; // at once, playing or not
     }
     EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer6).volume(), 0.0f);
     EXPECT_FLOAT_EQ(e->player(PlayerSlot::thunderPlayer).volume(), clapVolume);
