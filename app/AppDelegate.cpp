@@ -23,7 +23,7 @@ AppDelegate::AppDelegate(Environment environment)
 {
 }
 
-bool AppDelegate::application(LaunchOptions const& /*launchOptions*/)
+bool AppDelegate::application()
 {
     setupAudioSession();
 
@@ -61,9 +61,6 @@ void AppDelegate::setupAudioSession()
     if (m_session) {
         // Results are not examined: the launch goes on whatever the session says.
         m_session->setActive(false);
-        m_session->setCategory(platform::AudioSessionCategory::Playback);
-        m_session->setCategory(
-            platform::AudioSessionCategory::Playback, platform::AudioSessionCategoryOptionMixWithOthers);
         m_session->setActive(true);
         m_interruptionObservation = m_session->addInterruptionObserver([this](int type) {
             onAudioSessionEvent(Notification { std::string(interruptionNotificationName), type });

@@ -40,15 +40,12 @@ public:
         platform::MasterVolume masterVolume {};
     };
 
-    // Launch options are accepted for the delegate's shape; the launch ignores them.
-    struct LaunchOptions { };
-
     explicit AppDelegate(Environment environment);
     AppDelegate(AppDelegate const&) = delete;
     AppDelegate& operator=(AppDelegate const&) = delete;
 
     // application:didFinishLaunchingWithOptions: the launch sequence. Runs once; returns true.
-    bool application(LaunchOptions const& launchOptions = {});
+    bool application();
     void setupAudioSession();
 
     // An audio session notification: its name and the interruption type value (1 began,
@@ -62,7 +59,7 @@ public:
 
     // --- What the screens call ---
 
-    void playPresetStorm(int kind, int stormDuration) { m_engine.playPresetStorm(kind, stormDuration); }
+    void playPresetStorm(int kind) { m_engine.playPresetStorm(kind); }
     void stopAll() { m_engine.stopAll(); }
     void playCustomAudio() { m_engine.playCustomAudio(); }
     bool isStuffPlaying() const { return m_engine.isStuffPlaying(); }
@@ -90,19 +87,7 @@ public:
         return m_engine.observePlayback(std::move(observer));
     }
 
-    platform::AudioPlayer rainPlayer1() const { return player(PlayerSlot::rainPlayer1); }
-    platform::AudioPlayer rainPlayer2() const { return player(PlayerSlot::rainPlayer2); }
-    platform::AudioPlayer rainPlayer3() const { return player(PlayerSlot::rainPlayer3); }
-    platform::AudioPlayer rainPlayer4() const { return player(PlayerSlot::rainPlayer4); }
-    platform::AudioPlayer rainPlayer5() const { return player(PlayerSlot::rainPlayer5); }
-    platform::AudioPlayer rainPlayer6() const { return player(PlayerSlot::rainPlayer6); }
-    platform::AudioPlayer thunderPlayer() const { return player(PlayerSlot::thunderPlayer); }
-    platform::AudioPlayer elementPlayer1() const { return player(PlayerSlot::elementPlayer1); }
-    platform::AudioPlayer elementPlayer2() const { return player(PlayerSlot::elementPlayer2); }
-    platform::AudioPlayer elementPlayer3() const { return player(PlayerSlot::elementPlayer3); }
-    platform::AudioPlayer sleepPlayer() const { return player(PlayerSlot::sleepPlayer); }
-    platform::AudioPlayer relaxPlayer() const { return player(PlayerSlot::relaxPlayer); }
-    platform::AudioPlayer studyPlayer() const { return player(PlayerSlot::studyPlayer); }
+    // The player of a slot (an empty one before the launch loads the bank).
     platform::AudioPlayer player(PlayerSlot slot) const { return m_engine.bank()[slot]; }
 
     StormEngine& engine() { return m_engine; }

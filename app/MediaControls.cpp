@@ -74,7 +74,7 @@ void MediaControls::play()
     if (m_playing)
         return;
     // The play button starts the kind on the selector without storing it again.
-    m_delegate.playPresetStorm(stormKind(), 5);
+    m_delegate.playPresetStorm(stormKind());
 }
 
 void MediaControls::stop()

@@ -104,7 +104,7 @@ void MprisService::exportObject(Environment const& environment)
     auto const action = [&controls, &loop](void (MediaControls::*what)()) {
         return [&controls, &loop, what] {
             (controls.*what)();
-            loop.post([] {});
+            loop.wake();
         };
     };
 
@@ -166,7 +166,7 @@ void MprisService::exportObject(Environment const& environment)
         .withGetter([&controls] { return controls.volume(); })
         .withSetter([&controls, &loop](double const& volume) {
             controls.setVolume(volume);
-            loop.post([] {});
+            loop.wake();
         });
     object.registerProperty("Rate")
         .onInterface(playerInterface)

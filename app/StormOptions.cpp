@@ -165,7 +165,7 @@ void noteRecordingProblems(
 void pickStorm(AppDelegate& delegate, platform::SettingsStore& store, int kind)
 {
     // The selector passes 5 as the (unread) second argument, and stores the kind afterwards.
-    delegate.playPresetStorm(kind, 5);
+    delegate.playPresetStorm(kind);
     settings::write(store, settings::keys::currentStorm, kind);
     store.synchronize();
 }

@@ -107,7 +107,7 @@ void PresetStorms::addThunder(int code)
     default:
         return;
     }
-    m_thunder.thunderTimerAction(m_thunder.randomSetOfSize(size, 0, ThunderScheduler::windowTicks), 0, 0);
+    m_thunder.thunderTimerAction(m_thunder.randomSetOfSize(size, 0, ThunderScheduler::windowTicks));
 }
 
 void PresetStorms::randomStormAddin(int flag)

@@ -12,7 +12,8 @@ namespace nimbrel {
 
 // The sound bank's one table: every recording the app plays, in the order the launch loads
 // them. The engine's players, the check for missing recordings, the generator that synthesises
-// the bank and the build's list of generated files all read it from here.
+// the bank, its tests and the build's list of generated files all read it. It is written once,
+// as data the build reads too: engine/Recordings.tsv, whose rows reach C++ here.
 
 // The thirteen players of the bank, in load order.
 enum class PlayerSlot : std::size_t {
@@ -56,28 +57,10 @@ namespace recordings {
 
 using enum PlayerSlot;
 using enum RecordingRole;
-namespace keys = settings::keys;
 
-inline constexpr std::array<Recording, 17> all { {
-    { "summer.m4a", RainBed, rainPlayer1, true, keys::rp1, "Summer rain" },
-    { "spring.m4a", RainBed, rainPlayer2, true, keys::rp2, "Spring rain" },
-    { "heavy.m4a", RainBed, rainPlayer3, true, keys::rp3, "Heavy rain" },
-    { "forrest_master.m4a", RainBed, rainPlayer4, true, keys::rp4, "Forest rain" },
-    { "super_1.m4a", RainBed, rainPlayer5, true, keys::rp5, "Downpour" },
-    { "rolling.m4a", RainBed, rainPlayer6, true, keys::rp6, "Rolling rain" },
-    // Loaded at launch into the clap player, which no clap has replaced yet.
-    { "thunder.m4a", Clap, thunderPlayer, false, std::nullopt, "Thunder" },
-    { "birds.m4a", Element, elementPlayer1, true, keys::ep1, "Birdsong" },
-    { "custom1.m4a", Element, elementPlayer2, true, keys::ep2, "Wind" },
-    { "elements_3.m4a", Element, elementPlayer3, true, keys::ep3, "Brook" },
-    { "pad5.m4a", MoodPad, sleepPlayer, true, keys::slp, "Sleep pad" },
-    { "pad4.m4a", MoodPad, relaxPlayer, true, keys::rep, "Relax pad" },
-    { "pad1.m4a", MoodPad, studyPlayer, true, keys::sp, "Study pad" },
-    { "thunder1.m4a", Clap, std::nullopt, false, std::nullopt, "Thunder 1" },
-    { "thunder2.m4a", Clap, std::nullopt, false, std::nullopt, "Thunder 2" },
-    { "thunder3.m4a", Clap, std::nullopt, false, std::nullopt, "Thunder 3" },
-    { "thunder4.m4a", Clap, std::nullopt, false, std::nullopt, "Thunder 4" },
-} };
+inline constexpr auto all = std::to_array<Recording>({
+#include "engine/RecordingsTable.inc"
+});
 
 // The claps a thunder schedule picks from, numbered 1 to clapCount.
 inline constexpr int clapCount = 4;
@@ -115,7 +98,6 @@ static_assert(slotsInOrder());
 // The texture voices: looping recordings that play without their fixed cycle (a floor cut into
 // segments at random, with drops or bird phrases drawn live). A recording not named here plays
 // its loop as recorded.
-// (Its rows name their fields: the build reads the recordings above by the shape of their rows.)
 struct RecordingTexture {
     std::string_view fileName;
     platform::TextureRecipe recipe;

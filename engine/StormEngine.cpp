@@ -39,7 +39,7 @@ void StormEngine::loadSoundBank()
     }
 }
 
-void StormEngine::playPresetStorm(int kind, int /*stormDuration*/)
+void StormEngine::playPresetStorm(int kind)
 {
     float const rainVolume = settings::read(m_store, keys::rainVolume);
     platform::logDebugf("int vol = %f", static_cast<double>(rainVolume == 0.0f ? 0.9f : rainVolume / 100.0f));

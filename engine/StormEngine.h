@@ -61,8 +61,7 @@ public:
     void loadSoundBank();
 
     // Kind 1-5 as the storm selector numbers them; any other kind only ends the thunder.
-    // `stormDuration` is accepted and not read.
-    void playPresetStorm(int kind, int stormDuration);
+    void playPresetStorm(int kind);
     void playCustomAudio();
     void stopAll();
     // stopAll, with the whole mix silent within `seconds` (the players' ordinary fade-out runs

@@ -36,7 +36,7 @@ std::set<int> ThunderScheduler::randomSetOfSize(int size, int lowerBound, int up
     return set;
 }
 
-void ThunderScheduler::thunderTimerAction(std::set<int> set, int /*volumeLowerBound*/, int /*volumeUpperBound*/)
+void ThunderScheduler::thunderTimerAction(std::set<int> set)
 {
     i = 0;
     thisRandomNumberSet = std::move(set);
@@ -61,7 +61,7 @@ std::optional<int> ThunderScheduler::clapsPerWindow(int stormKind)
 void ThunderScheduler::startWindowForStorm(int kind)
 {
     if (auto const claps = clapsPerWindow(kind))
-        thunderTimerAction(randomSetOfSize(*claps, 0, windowTicks), 0, 0);
+        thunderTimerAction(randomSetOfSize(*claps, 0, windowTicks));
 }
 
 void ThunderScheduler::checkThunderToPlay()

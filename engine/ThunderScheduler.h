@@ -40,8 +40,8 @@ public:
 
     // `size` distinct ticks in [lowerBound, upperBound) (clamped to the range's size).
     std::set<int> randomSetOfSize(int size, int lowerBound, int upperBound);
-    // Starts a window with these clap ticks (the volume bounds are not read).
-    void thunderTimerAction(std::set<int> set, int volumeLowerBound, int volumeUpperBound);
+    // Starts a window with these clap ticks.
+    void thunderTimerAction(std::set<int> set);
     // A new window with a preset storm kind's density: 1 Summer 20 claps, 2 Spring 5, 3 Heavy
     // 50; nothing for any other kind.
     void startWindowForStorm(int kind);

@@ -8,13 +8,6 @@ bool AudioSession::setActive(bool active)
     return true;
 }
 
-bool AudioSession::setCategory(AudioSessionCategory category, std::uint32_t options)
-{
-    m_category = category;
-    m_options = options;
-    return true;
-}
-
 Subscription AudioSession::addInterruptionObserver(InterruptionObserver observer)
 {
     return m_observers.add(std::move(observer));

@@ -10,6 +10,7 @@
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/FfmpegHandles.h"
+#include "platform/audio/RecordingTags.h"
 #include "platform/log/Log.h"
 
 extern "C" {
@@ -211,9 +212,9 @@ struct Decoder::Impl {
     void readLoopPoints(AVStream* stream)
     {
         loop = LoopPoints { 0, length, 0, false };
-        auto start = loopTag(format.get(), stream, "nimbrel_loop_start");
-        auto loopLength = loopTag(format.get(), stream, "nimbrel_loop_length");
-        auto crossfade = loopTag(format.get(), stream, "nimbrel_loop_crossfade");
+        auto start = loopTag(format.get(), stream, recordingTags::loopStart);
+        auto loopLength = loopTag(format.get(), stream, recordingTags::loopLength);
+        auto crossfade = loopTag(format.get(), stream, recordingTags::loopCrossfade);
         if (!start && !loopLength)
             return;
         std::int64_t const fade = crossfade.value_or(0);
@@ -227,7 +228,7 @@ struct Decoder::Impl {
 
     void readPlaybackGain(AVStream* stream)
     {
-        char const* text = tagText(format.get(), stream, "nimbrel_gain_db");
+        char const* text = tagText(format.get(), stream, recordingTags::gainDb);
         if (!text)
             return;
         if (auto decibels = parseGainDb(text))

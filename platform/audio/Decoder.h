@@ -10,7 +10,7 @@
 namespace nimbrel::platform {
 
 // Where one pass of a looping player lies in the decoded stream. A file carrying the loop tags
-// (nimbrel_loop_start / _length / _crossfade, in 48 kHz frames) holds
+// (RecordingTags.h, in 48 kHz frames) holds
 // [tail of the loop | the loop | head of the loop]; a pass is [start, start + length), and at
 // every wrap the first `crossfade` frames are blended from the copy after the loop into the
 // loop's own head. A file without valid tags loops whole, without a crossfade.
@@ -44,7 +44,7 @@ public:
     // True when the recording has one channel (decoded to two equal ones).
     bool monoSource() const;
     // The linear gain a player applies on top of its volume, from the recording's gain tag
-    // (nimbrel_gain_db, decibels, like a track gain): a recording stored with its natural
+    // (recordingTags::gainDb, decibels, like a track gain): a recording stored with its natural
     // dynamics at a safe peak says how much louder it is meant to play. 1 without a valid tag.
     float playbackGain() const;
 

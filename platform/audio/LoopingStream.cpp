@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/audio/LoopCrossfade.h"
+
 namespace nimbrel::platform {
 
 LoopingStream::LoopingStream(std::unique_ptr<Decoder> decoder)
@@ -39,10 +41,9 @@ std::size_t LoopingStream::read(float* out, std::size_t frames)
         std::int64_t const fade = static_cast<std::int64_t>(m_tail.size() / 2);
         std::int64_t const end = std::min<std::int64_t>(fade, m_passPosition + static_cast<std::int64_t>(got));
         for (std::int64_t i = m_passPosition; i < end; ++i) {
-            float const w = static_cast<float>((static_cast<double>(i) + 0.5) / static_cast<double>(fade));
             float* frame = out + (i - m_passPosition) * 2;
-            frame[0] = (1.0f - w) * m_tail[static_cast<std::size_t>(i) * 2] + w * frame[0];
-            frame[1] = (1.0f - w) * m_tail[static_cast<std::size_t>(i) * 2 + 1] + w * frame[1];
+            for (std::size_t c = 0; c < 2; ++c)
+                frame[c] = loopCrossfadeSample(m_tail[static_cast<std::size_t>(i) * 2 + c], frame[c], i, fade);
         }
         if (end >= fade)
             m_blending = false;

@@ -25,7 +25,7 @@ namespace nimbrel::platform {
 // exactly, however their dates were reached.
 //
 // Who turns the loop: ManualClock::advance in tests and the offline renderer, MainLoopDriver
-// (a Boost.Asio io_context) in the app. Everything but post() is main-thread only.
+// (a Boost.Asio io_context) in the app. Everything but post() and wake() is main-thread only.
 class RunLoop final : public ClockDriven {
 public:
     explicit RunLoop(Clock& clock);
@@ -50,6 +50,10 @@ public:
     // Called when the driver must turn the loop soon: work was posted (from any thread), the
     // mode changed, or a timer was added outside a turn (the driver re-arms after each turn).
     void setWakeup(std::function<void()> wakeup);
+    // Thread-safe: asks the driver for a turn with no work of its own, for a caller that changed
+    // what the loop will do (ran its work outside a turn, scheduled a timer) and wants the
+    // timers and end-of-turn hooks to follow at once.
+    void wake();
 
     // Switching back to Default wakes the driver so that waiting timers fire at its next turn
     // (on the manual clock: at the next advance, even advance(0)).
@@ -87,7 +91,6 @@ private:
     bool isCurrent(Entry const& entry) const;
     void schedule(std::shared_ptr<Timer> const& timer, Ticks fireDate);
     std::set<Entry>::iterator firstRunnable();
-    void wake();
     void runPosted();
     void runDueTimers();
     void runHooks();

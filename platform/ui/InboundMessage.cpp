@@ -10,6 +10,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/PageMessage.h"
 #include "platform/ui/UiHub.h"
 #include "platform/ui/UserEvent.h"
 
@@ -102,6 +103,13 @@ InboundMessage::InboundMessage(Application& application, ViewLookup lookup)
 
 InboundMessage::Outcome InboundMessage::apply(std::string_view text)
 {
+    return apply(PageMessage::read(std::string(text)));
+}
+
+InboundMessage::Outcome InboundMessage::apply(PageMessage const& read)
+{
+    std::string_view const text = read.text;
+    json const& document = read.document;
     Outcome outcome;
     json seq = nullptr;
     auto refuse = [&](std::string code, std::string message) {
@@ -113,7 +121,6 @@ InboundMessage::Outcome InboundMessage::apply(std::string_view text)
         return refuse("tooLarge",
             "message of " + std::to_string(text.size()) + " bytes; the limit is "
                 + std::to_string(UiHub::maximumMessageSize));
-    auto const document = json::parse(text, nullptr, false);
     if (document.is_discarded())
         return refuse("badJson", "not JSON text");
     if (!document.is_object())

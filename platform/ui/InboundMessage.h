@@ -10,6 +10,7 @@ namespace nimbrel::ui {
 
 class Application;
 class View;
+struct PageMessage;
 
 // One message from a page (PROTOCOL.md "Inbound messages"): checked for size, JSON, schema, a
 // known view, an event that view's class accepts, an interactive view and a value in range, in
@@ -30,6 +31,7 @@ public:
     };
 
     InboundMessage(Application& application, ViewLookup lookup);
+    Outcome apply(PageMessage const& message);
     Outcome apply(std::string_view text);
 
 private:

@@ -13,6 +13,7 @@
 #include "platform/ui/ChangeGeneration.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/InboundMessage.h"
+#include "platform/ui/PageMessage.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/VolumeView.h"
@@ -219,6 +220,11 @@ void UiHub::commit()
 
 std::string UiHub::handleMessage(std::string_view text)
 {
+    return handle(PageMessage::read(std::string(text))).reply;
+}
+
+UiHub::Handled UiHub::handle(PageMessage const& message)
+{
     auto& state = *m_state;
     auto lookup = [&](int id) -> std::shared_ptr<View> {
         auto it = state.sent.find(id);
@@ -230,10 +236,9 @@ std::string UiHub::handleMessage(std::string_view text)
             return nullptr;
         return view;
     };
-    InboundMessage message(state.application, lookup);
-    auto outcome = message.apply(text);
+    auto outcome = InboundMessage(state.application, lookup).apply(message);
     if (!outcome.reply.empty())
-        return std::move(outcome.reply);
+        return { std::move(outcome.reply), std::nullopt };
 
     if (outcome.tracking) {
         if (outcome.tracking->began)
@@ -247,7 +252,7 @@ std::string UiHub::handleMessage(std::string_view text)
         // An event is a run-loop turn of its own: due timers run and the changes are committed.
         state.application.runLoop().runTurn();
     }
-    return {};
+    return { {}, outcome.tracking };
 }
 
 }

@@ -9,10 +9,12 @@
 #include <string_view>
 
 #include "platform/ObserverList.h"
+#include "platform/ui/InboundMessage.h"
 
 namespace nimbrel::ui {
 
 class Application;
+struct PageMessage;
 
 // The app's side of the page protocol (platform/ui/PROTOCOL.md). The hub turns the window's view
 // tree into JSON: a snapshot for a page that connects, then one commit per run-loop turn that
@@ -43,8 +45,16 @@ public:
     [[nodiscard]] platform::Subscription subscribe(std::function<void(CommitText const&)> send);
     std::size_t subscriberCount() const;
 
-    // Validates and applies one inbound page message, as a run-loop turn of its own. Returns the
-    // reply for that page alone: an error (nothing changed) or a pong; empty otherwise.
+    // What the hub learned from applying a page's message, for the transport: the reply for that
+    // page alone (an error, when nothing changed, or a pong), and the drag it began or ended.
+    struct Handled {
+        std::string reply; // empty: none
+        std::optional<InboundMessage::Tracking> tracking;
+    };
+    // Validates and applies one inbound page message (read once on arrival), as a run-loop turn
+    // of its own.
+    Handled handle(PageMessage const& message);
+    // The same for a text, returning only the reply.
     std::string handleMessage(std::string_view message);
 
     // Commits now if anything changed (the end-of-turn hook calls this).

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/PageMessage.h"
+
 namespace nimbrel::web {
 
 // One page's inbound messages that have arrived and are not yet handled. A page may send
@@ -16,12 +18,8 @@ namespace nimbrel::web {
 // the inbound rate. Main thread only.
 class InboundQueue {
 public:
-    // What the channel needs to know of a message without parsing it again.
-    struct Message {
-        std::string text;
-        std::string type; // "" when the text is not an object with a string "type"
-        std::optional<std::int64_t> view;
-    };
+    // Each message is read once, on arrival; the hub applies what was read.
+    using Message = ui::PageMessage;
 
     enum class Admission { Queued, Replaced, Full };
     Admission push(std::string text);

@@ -69,40 +69,36 @@ void PageChannel::handOver(PageLink const& page)
         auto link = entry->link.lock();
         if (!link)
             break;
-        bool const accepted = handle(message->text, link.get());
+        auto const tracking = handle(*message, link.get());
         // The page may have been closed while its reply or a commit was being queued.
         entry = find(page);
         if (!entry)
             break;
-        if (accepted)
-            noteDrag(*entry, *message);
+        if (tracking)
+            noteDrag(*entry, *tracking);
     }
     // The hub ran its turns outside the driver, which armed its timer before them; a timer an
-    // event scheduled would otherwise wait for the next wake-up. Posting wakes the driver, which
-    // runs an empty turn and re-arms for the loop's next fire date.
-    m_loop.post([] {});
+    // event scheduled would otherwise wait for the next wake-up. Woken, the driver runs an empty
+    // turn and re-arms for the loop's next fire date.
+    m_loop.wake();
 }
 
-bool PageChannel::handle(std::string_view text, PageLink* replyTo)
+std::optional<ui::InboundMessage::Tracking> PageChannel::handle(ui::PageMessage const& message, PageLink* replyTo)
 {
-    std::string reply = m_hub.handleMessage(text);
-    bool const replied = !reply.empty();
-    if (replied && replyTo)
-        replyTo->send(std::make_shared<std::string const>(std::move(reply)));
-    return !replied;
+    auto handled = m_hub.handle(message);
+    if (!handled.reply.empty() && replyTo)
+        replyTo->send(std::make_shared<std::string const>(std::move(handled.reply)));
+    return handled.tracking;
 }
 
-void PageChannel::noteDrag(Page& page, InboundQueue::Message const& message)
+void PageChannel::noteDrag(Page& page, ui::InboundMessage::Tracking const& tracking)
 {
-    if (!message.view)
-        return;
-    std::int64_t const id = *message.view;
     auto& drags = page.openDrags;
-    if (message.type == "trackingBegan") {
-        if (std::find(drags.begin(), drags.end(), id) == drags.end())
-            drags.push_back(id);
-    } else if (message.type == "trackingEnded") {
-        drags.erase(std::remove(drags.begin(), drags.end(), id), drags.end());
+    if (tracking.began) {
+        if (std::find(drags.begin(), drags.end(), tracking.view) == drags.end())
+            drags.push_back(tracking.view);
+    } else {
+        drags.erase(std::remove(drags.begin(), drags.end(), tracking.view), drags.end());
     }
 }
 
@@ -118,10 +114,10 @@ void PageChannel::pageClosed(PageLink const& page)
         return;
     for (std::int64_t const view : closed->openDrags) {
         nlohmann::json const ended { { "type", "trackingEnded" }, { "view", view } };
-        handle(ended.dump(), nullptr);
+        handle(ui::PageMessage::read(ended.dump()), nullptr);
     }
     if (!closed->openDrags.empty())
-        m_loop.post([] {});
+        m_loop.wake();
 }
 
 void PageChannel::shutdown()

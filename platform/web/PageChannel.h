@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/PageMessage.h"
 #include "platform/ui/UiHub.h"
 #include "platform/web/InboundQueue.h"
 #include "platform/web/PageLink.h"
@@ -57,16 +59,17 @@ private:
         std::weak_ptr<PageLink> link;
         PageLink const* identity { nullptr };
         platform::Subscription subscription;
-        std::vector<std::int64_t> openDrags; // views this page began tracking and has not ended
+        std::vector<int> openDrags; // views this page began tracking and has not ended
         InboundQueue inbound;
         bool handOverDeferred { false };
     };
     Page* find(PageLink const& page);
     // Hands the page's waiting messages to the hub, in order.
     void handOver(PageLink const& page);
-    void noteDrag(Page& page, InboundQueue::Message const& message);
-    // True when the hub accepted the message (no reply).
-    bool handle(std::string_view text, PageLink* replyTo);
+    void noteDrag(Page& page, ui::InboundMessage::Tracking const& tracking);
+    // Hands one message to the hub and its reply to the sender; returns the drag the message
+    // began or ended, as the hub learned it.
+    std::optional<ui::InboundMessage::Tracking> handle(ui::PageMessage const& message, PageLink* replyTo);
 
     ui::UiHub& m_hub;
     platform::RunLoop& m_loop;

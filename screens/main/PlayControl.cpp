@@ -70,7 +70,7 @@ void PlayControl::playButtonAction()
     int const kind = m_selector->kind();
     m_selector->changeWeatherIcon(kind);
     platform::logDebug(std::to_string(kind));
-    engine.playPresetStorm(kind, 5);
+    engine.playPresetStorm(kind);
     playButton->setSelected(true);
 }
 

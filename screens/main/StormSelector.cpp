@@ -126,7 +126,7 @@ void StormSelector::stormSliderChange()
     platform::logDebugf("Storm value %i", picked);
     changeWeatherIcon(picked);
     // The engine stops the storm before by the kind still stored, so the new kind is stored after.
-    m_context.engine.playPresetStorm(picked, 5);
+    m_context.engine.playPresetStorm(picked);
     settings::write(m_context.store, keys::currentStorm, picked);
     m_context.store.synchronize();
     if (m_hooks.shown)

@@ -17,8 +17,6 @@ TEST(AppDelegateTest, LaunchConfiguresTheSessionAndLoadsTheBank)
     EXPECT_TRUE(e->application());
     auto& session = e.system.session();
     EXPECT_TRUE(session.isActive());
-    EXPECT_EQ(session.category(), platform::AudioSessionCategory::Playback);
-    EXPECT_EQ(session.categoryOptions(), platform::AudioSessionCategoryOptionMixWithOthers);
 
     int players = 0;
     for (auto const& recording : recordings::all) {
@@ -33,24 +31,24 @@ TEST(AppDelegateTest, LaunchConfiguresTheSessionAndLoadsTheBank)
         EXPECT_FLOAT_EQ(player.volume(), 1.0f);
     }
     EXPECT_EQ(players, 13);
-    // The getters the screens call name the same players.
-    EXPECT_EQ(e->rainPlayer4().path().filename(), "forrest_master.m4a");
-    EXPECT_EQ(e->relaxPlayer().path().filename(), "pad4.m4a");
-    EXPECT_EQ(e->thunderPlayer().path().filename(), "thunder.m4a");
+    // Each slot holds the recording of its name.
+    EXPECT_EQ(e->player(PlayerSlot::rainPlayer4).path().filename(), "forrest_master.m4a");
+    EXPECT_EQ(e->player(PlayerSlot::relaxPlayer).path().filename(), "pad4.m4a");
+    EXPECT_EQ(e->player(PlayerSlot::thunderPlayer).path().filename(), "thunder.m4a");
 }
 
 TEST(AppDelegateTest, AMissingRecordingLeavesItsSlotEmptyAndTheStormPlaysTheRest)
 {
     Engine e(fixtureBankWithout({ "birds.m4a" }));
     EXPECT_TRUE(e->application());
-    EXPECT_FALSE(e->elementPlayer1());
+    EXPECT_FALSE(e->player(PlayerSlot::elementPlayer1));
     e.pick(2);
-    EXPECT_TRUE(e->rainPlayer2().isPlaying());
-    EXPECT_FALSE(e->elementPlayer1().isPlaying());
+    EXPECT_TRUE(e->player(PlayerSlot::rainPlayer2).isPlaying());
+    EXPECT_FALSE(e->player(PlayerSlot::elementPlayer1).isPlaying());
     EXPECT_TRUE(e.storm().thunder().thunderTimer()->isValid());
     e->stopAll();
     e.advance(5);
-    EXPECT_FALSE(e->rainPlayer2().isPlaying());
+    EXPECT_FALSE(e->player(PlayerSlot::rainPlayer2).isPlaying());
 }
 
 TEST(AppDelegateTest, InterruptionsLogTwoLinesAndChangeNothing)
@@ -74,7 +72,7 @@ TEST(AppDelegateTest, InterruptionsLogTwoLinesAndChangeNothing)
         (std::vector<std::string> { "Interruption notification received!", "Interruption began!",
             "Interruption notification received!", "Interruption ended!", "Interruption notification received!",
             "Interruption ended!", "Interruption notification received!", "Interruption ended!" }));
-    EXPECT_TRUE(e->rainPlayer3().isPlaying());
+    EXPECT_TRUE(e->player(PlayerSlot::rainPlayer3).isPlaying());
     e.advance(5);
     EXPECT_EQ(e.storm().thunder().tick(), 15); // the thunder schedule keeps ticking
 }
@@ -101,7 +99,7 @@ TEST(AppDelegateTest, LaunchStartsAnalyticsWithTheStoredConfiguration)
     analytics.viewAppeared("main");
     EXPECT_EQ(analytics.recordedViews(), std::vector<std::string> { "main" });
     // With no players at all, every operation is harmless.
-    delegate.playPresetStorm(3, 5);
+    delegate.playPresetStorm(3);
     delegate.stopAll();
     EXPECT_FALSE(delegate.isStuffPlaying());
 }

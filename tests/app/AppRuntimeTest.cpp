@@ -37,7 +37,7 @@ TEST(AppRuntimeTest, AHeadlessSleepMachinePicksTheStormAndArmsTheTimer)
     auto& store = runtime->store();
     EXPECT_EQ(runtime->audio().activeOutput(), platform::AudioOutputChoice::Kind::Null);
     auto& delegate = runtime->delegate();
-    EXPECT_TRUE(delegate.rainPlayer3().isPlaying());
+    EXPECT_TRUE(delegate.player(PlayerSlot::rainPlayer3).isPlaying());
     EXPECT_TRUE(delegate.engine().thunder().thunderTimer()->isValid());
     EXPECT_EQ(store.integerForKey(keys::currentStorm), 3);
     EXPECT_FLOAT_EQ(settings::read(store, keys::rainVolume), 90.0f);
@@ -68,8 +68,8 @@ TEST(AppRuntimeTest, TheDelegateIsTheApplicationsAndTheLoadingScreenIsShown)
     EXPECT_EQ(&context.loop, &runtime->loop());
     EXPECT_EQ(&context.application, &application);
     EXPECT_EQ(context.resources, runtime->resources());
-    context.engine.playPresetStorm(1, 5);
-    EXPECT_TRUE(runtime->delegate().rainPlayer1().isPlaying());
+    context.engine.playPresetStorm(1);
+    EXPECT_TRUE(runtime->delegate().player(PlayerSlot::rainPlayer1).isPlaying());
 }
 
 TEST(AppRuntimeTest, AGivenRootScreenReplacesTheLoadingScreen)
@@ -96,7 +96,7 @@ TEST(AppRuntimeTest, AScreenThatCannotLoadLeavesThePlaceholderAndTheSoundRunning
     ASSERT_TRUE(launched) << launched.error();
     auto const& runtime = *launched;
     EXPECT_TRUE(std::dynamic_pointer_cast<LoadingViewController>(runtime->application().rootViewController()));
-    EXPECT_TRUE(runtime->delegate().rainPlayer2().isPlaying());
+    EXPECT_TRUE(runtime->delegate().player(PlayerSlot::rainPlayer2).isPlaying());
     auto const lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                   [](std::string const& line) { return line.starts_with("The first screen cannot be shown"); }),

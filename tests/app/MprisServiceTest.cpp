@@ -145,7 +145,7 @@ TEST_F(MprisServiceTest, PlayPauseStartsTheSelectorsStormAndStopsItAsThePlayButt
 
     EXPECT_EQ(call("PlayPause"), "");
     EXPECT_EQ(status(), "Playing");
-    EXPECT_TRUE(engine->rainPlayer1().isPlaying());
+    EXPECT_TRUE(engine->player(PlayerSlot::rainPlayer1).isPlaying());
     // Starting does not store the kind; only the selector does.
     EXPECT_FALSE(engine.store.hasKey(keys::currentStorm));
     EXPECT_EQ(call("Play"), ""); // already playing: nothing happens
@@ -162,10 +162,10 @@ TEST_F(MprisServiceTest, PlayPauseStartsTheSelectorsStormAndStopsItAsThePlayButt
     EXPECT_TRUE(!countdown || !countdown->isValid());
     EXPECT_FALSE(settings::read(engine.store, keys::timerInOperation));
     engine.advance(3.5); // the standard fade, then the delayed stop
-    EXPECT_FALSE(engine->rainPlayer3().isPlaying());
+    EXPECT_FALSE(engine->player(PlayerSlot::rainPlayer3).isPlaying());
 
     EXPECT_EQ(call("Play"), "");
-    EXPECT_TRUE(engine->rainPlayer3().isPlaying());
+    EXPECT_TRUE(engine->player(PlayerSlot::rainPlayer3).isPlaying());
     EXPECT_EQ(call("Pause"), "");
     EXPECT_EQ(call("Stop"), ""); // already stopped
     awaitSignals("PlaybackStatus", 4);
@@ -285,7 +285,7 @@ TEST_F(MprisServiceTest, TheBusGoingAwayLeavesTheAppRunning)
     EXPECT_THAT(log.lines().front(), HasSubstr("session bus connection ended"));
     engine.pick(2); // the change has nowhere to go and is dropped
     engine.advance(3);
-    EXPECT_TRUE(engine->rainPlayer2().isPlaying());
+    EXPECT_TRUE(engine->player(PlayerSlot::rainPlayer2).isPlaying());
     io.poll();
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 namespace keys = settings::keys;
 using platform::AudioPlayer;
-using Getter = AudioPlayer (AppDelegate::*)() const;
+using Slot = std::optional<PlayerSlot>;
 
 struct Settings {
     int approach { 0 };
@@ -36,21 +36,21 @@ TEST(CustomStormTest, EachApproachHandsTheRainOverWithItsRiseTime)
 {
     struct Case {
         int approach;
-        Getter outgoing;
-        Getter incoming;
+        Slot outgoing;
+        Slot incoming;
         double rise;
     };
     std::vector<Case> const cases {
-        { 0, &AppDelegate::rainPlayer4, &AppDelegate::rainPlayer1, 45 },
-        { 1, &AppDelegate::rainPlayer1, &AppDelegate::rainPlayer5, 20 },
-        { 2, &AppDelegate::rainPlayer1, &AppDelegate::rainPlayer1, 5 },
-        { 4, &AppDelegate::rainPlayer1, &AppDelegate::rainPlayer2, 0 },
+        { 0, PlayerSlot::rainPlayer4, PlayerSlot::rainPlayer1, 45 },
+        { 1, PlayerSlot::rainPlayer1, PlayerSlot::rainPlayer5, 20 },
+        { 2, PlayerSlot::rainPlayer1, PlayerSlot::rainPlayer1, 5 },
+        { 4, PlayerSlot::rainPlayer1, PlayerSlot::rainPlayer2, 0 },
     };
     for (auto const& c : cases) {
         Engine e;
         e.launch();
-        AudioPlayer outgoing = ((*e).*c.outgoing)();
-        AudioPlayer incoming = ((*e).*c.incoming)();
+        AudioPlayer outgoing = e->player(*c.outgoing);
+        AudioPlayer incoming = e->player(*c.incoming);
         // The outgoing bed is playing when the custom storm starts.
         outgoing.setVolume(0.9f);
         outgoing.play();
@@ -83,7 +83,7 @@ TEST(CustomStormTest, RandomApproachRisesWithin5To59Seconds)
         Engine e(FixtureBank::directory(), seed);
         e.launch();
         startCustom(e, { .approach = 3 });
-        auto incoming = e->rainPlayer2();
+        auto incoming = e->player(PlayerSlot::rainPlayer2);
         EXPECT_TRUE(incoming.isPlaying());
         e.advance(4.9);
         EXPECT_LT(incoming.volume(), 0.9f * 4.9f / 5 + 1e-4) << seed;
@@ -98,12 +98,13 @@ TEST(CustomStormTest, WithNothingStoredRainPlayer1RisesOver45SecondsWithLightThu
     Engine e;
     e.launch();
     e->playCustomAudio();
-    auto bed = e->rainPlayer1();
-    EXPECT_FALSE(e->rainPlayer4().isPlaying());
+    auto bed = e->player(PlayerSlot::rainPlayer1);
+    EXPECT_FALSE(e->player(PlayerSlot::rainPlayer4).isPlaying());
     e.advance(45);
     EXPECT_NEAR(bed.volume(), 0.9f, 1e-5);
     EXPECT_EQ(e.storm().thunder().clapTicks().size(), 5u);
-    EXPECT_FALSE(e->sleepPlayer().isPlaying() || e->relaxPlayer().isPlaying() || e->studyPlayer().isPlaying());
+    EXPECT_FALSE(e->player(PlayerSlot::sleepPlayer).isPlaying() || e->player(PlayerSlot::relaxPlayer).isPlaying()
+        || e->player(PlayerSlot::studyPlayer).isPlaying());
     EXPECT_EQ(log.count("in this loop"), 0); // the custom storm starts its beds directly
 }
 
@@ -115,10 +116,10 @@ TEST(CustomStormTest, AnApproachOutsideTheTableOnlyPlaysTheMood)
         startCustom(e, { .approach = approach, .mood = 4 });
         EXPECT_FALSE(e.storm().thunder().thunderTimer()) << approach;
         EXPECT_FALSE(e->isStuffPlaying()) << approach;
-        EXPECT_FALSE(e->rainPlayer4().isPlaying()) << approach;
-        EXPECT_TRUE(e->studyPlayer().isPlaying()) << approach;
+        EXPECT_FALSE(e->player(PlayerSlot::rainPlayer4).isPlaying()) << approach;
+        EXPECT_TRUE(e->player(PlayerSlot::studyPlayer).isPlaying()) << approach;
         e.advance(4);
-        EXPECT_NEAR(e->studyPlayer().volume(), 0.8f, 1e-5);
+        EXPECT_NEAR(e->player(PlayerSlot::studyPlayer).volume(), 0.8f, 1e-5);
     }
 }
 
@@ -126,20 +127,21 @@ TEST(CustomStormTest, MoodsLayTheirPadUnderTheRain)
 {
     struct Case {
         int mood;
-        Getter pad; // null: none
+        Slot pad; // null: none
         float target;
     };
-    for (auto const& c : { Case { 0, nullptr, 0 }, Case { 1, nullptr, 0 }, Case { 2, &AppDelegate::sleepPlayer, 0.6f },
-             Case { 3, &AppDelegate::relaxPlayer, 0.6f }, Case { 4, &AppDelegate::studyPlayer, 0.8f } }) {
+    for (auto const& c :
+        { Case { 0, std::nullopt, 0 }, Case { 1, std::nullopt, 0 }, Case { 2, PlayerSlot::sleepPlayer, 0.6f },
+            Case { 3, PlayerSlot::relaxPlayer, 0.6f }, Case { 4, PlayerSlot::studyPlayer, 0.8f } }) {
         Engine e;
         e.launch();
         startCustom(e, { .mood = c.mood });
         e.advance(4);
-        for (Getter pad : { &AppDelegate::sleepPlayer, &AppDelegate::relaxPlayer, &AppDelegate::studyPlayer }) {
+        for (Slot pad : { PlayerSlot::sleepPlayer, PlayerSlot::relaxPlayer, PlayerSlot::studyPlayer }) {
             bool const expected = pad == c.pad;
-            EXPECT_EQ(((*e).*pad)().isPlaying(), expected) << c.mood;
+            EXPECT_EQ(e->player(*pad).isPlaying(), expected) << c.mood;
             if (expected) {
-                EXPECT_NEAR(((*e).*pad)().volume(), c.target, 1e-5) << c.mood;
+                EXPECT_NEAR(e->player(*pad).volume(), c.target, 1e-5) << c.mood;
             }
         }
     }
@@ -169,8 +171,8 @@ TEST(CustomStormTest, TheThunderWindowEndsAfter300TicksWhileTheRainPlaysOn)
     e.advanceTo(3000);
     EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid());
     // The follow-up step (at 10 s) handed the rain back to rainPlayer1.
-    EXPECT_NEAR(e->rainPlayer1().volume(), 0.9f, 1e-5);
-    EXPECT_TRUE(e->rainPlayer2().isPlaying());
+    EXPECT_NEAR(e->player(PlayerSlot::rainPlayer1).volume(), 0.9f, 1e-5);
+    EXPECT_TRUE(e->player(PlayerSlot::rainPlayer2).isPlaying());
 }
 
 TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
@@ -191,7 +193,7 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     EXPECT_TRUE(e.storm().thunder().thunderTimer()->isValid());
     EXPECT_EQ(e.storm().thunder().tick(), 0);
     EXPECT_EQ(e.storm().thunder().clapTicks().size(), 20u);
-    EXPECT_FLOAT_EQ(e->rainPlayer2().volume(), 0.0f); // the incoming bed rises again
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer2).volume(), 0.0f); // the incoming bed rises again
     e.advanceTo(900.5);
     EXPECT_EQ(e.storm().thunder().tick(), 0);
 
@@ -199,7 +201,7 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     EXPECT_FALSE(e.storm().custom().customStormTimer()->isValid());
     e.advanceTo(2000);
     EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid());
-    EXPECT_FALSE(e->rainPlayer2().isPlaying());
+    EXPECT_FALSE(e->player(PlayerSlot::rainPlayer2).isPlaying());
 
     // "Infinte": once.
     Engine once;
@@ -207,7 +209,7 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     startCustom(once, { .approach = 4, .cycle = 0 });
     once.advanceTo(4000);
     EXPECT_FALSE(once.storm().thunder().thunderTimer()->isValid());
-    EXPECT_NEAR(once->rainPlayer1().volume(), 0.9f, 1e-5);
+    EXPECT_NEAR(once->player(PlayerSlot::rainPlayer1).volume(), 0.9f, 1e-5);
 }
 
 TEST(CustomStormTest, TheFollowUpStepRunsOnceAfterItsDelay)
@@ -217,8 +219,8 @@ TEST(CustomStormTest, TheFollowUpStepRunsOnceAfterItsDelay)
     Engine e;
     e.launch();
     startCustom(e, { .approach = 0 });
-    auto summer = e->rainPlayer1();
-    auto forest = e->rainPlayer4();
+    auto summer = e->player(PlayerSlot::rainPlayer1);
+    auto forest = e->player(PlayerSlot::rainPlayer4);
     e.advanceTo(54.99);
     EXPECT_NEAR(summer.volume(), 0.9f, 1e-5);
     EXPECT_FALSE(forest.isPlaying());
@@ -240,7 +242,7 @@ TEST(CustomStormTest, TheFollowUpStepRunsOnceAfterItsDelay)
     stopped.advanceTo(30);
     stopped->stopAll();
     stopped.advanceTo(100);
-    EXPECT_FALSE(stopped->rainPlayer4().isPlaying());
+    EXPECT_FALSE(stopped->player(PlayerSlot::rainPlayer4).isPlaying());
 }
 
 TEST(CustomStormTest, RandomApproachFollowUpBringsHeavyRainBackWithTheAddin)
@@ -250,8 +252,8 @@ TEST(CustomStormTest, RandomApproachFollowUpBringsHeavyRainBackWithTheAddin)
     Engine e;
     e.launch();
     startCustom(e, { .approach = 3 });
-    auto heavy = e->rainPlayer3();
-    auto spring = e->rainPlayer2();
+    auto heavy = e->player(PlayerSlot::rainPlayer3);
+    auto spring = e->player(PlayerSlot::rainPlayer2);
     e.advanceTo(1809.9);
     EXPECT_FALSE(heavy.isPlaying());
     e.advanceTo(1815);

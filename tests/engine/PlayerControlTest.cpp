@@ -26,7 +26,7 @@ TEST_F(PlayerControlTest, StartFadesInToTheRainVolumeOver3Seconds)
         Engine fresh;
         fresh.launch();
         fresh.store.setFloat(c.rainVolume, keys::rainVolume);
-        auto player = fresh->rainPlayer4();
+        auto player = fresh->player(PlayerSlot::rainPlayer4);
         fresh.storm().fades().startPlayer(player);
         EXPECT_TRUE(player.isPlaying());
         EXPECT_FLOAT_EQ(player.volume(), 0.0f);
@@ -39,7 +39,7 @@ TEST_F(PlayerControlTest, StartFadesInToTheRainVolumeOver3Seconds)
 
 TEST_F(PlayerControlTest, StartLogsOnceAndLeavesAPlayingPlayerAlone)
 {
-    auto player = engine->rainPlayer1();
+    auto player = engine->player(PlayerSlot::rainPlayer1);
     engine.storm().fades().startPlayer(player);
     EXPECT_EQ(log.count("in this loop"), 1);
     engine.advance(1.0);
@@ -53,7 +53,7 @@ TEST_F(PlayerControlTest, StartLogsOnceAndLeavesAPlayingPlayerAlone)
 
 TEST_F(PlayerControlTest, StopFadesOutThenStopsAt3_5SecondsLeavingVolume0_8)
 {
-    auto player = engine->rainPlayer2();
+    auto player = engine->player(PlayerSlot::rainPlayer2);
     engine.storm().fades().startPlayer(player);
     engine.advance(10.0);
     double const position = player.currentTime();
@@ -72,27 +72,27 @@ TEST_F(PlayerControlTest, StopFadesOutThenStopsAt3_5SecondsLeavingVolume0_8)
 TEST_F(PlayerControlTest, StopAllFadesAPresetStormAndCutsTheCustomStorm)
 {
     // A preset storm: the eight storm players fade, the mood pads and elementPlayer3 are left.
-    auto pad = engine->sleepPlayer();
+    auto pad = engine->player(PlayerSlot::sleepPlayer);
     engine.storm().presets().addElementsToStorm(6);
-    engine->elementPlayer3().play();
+    engine->player(PlayerSlot::elementPlayer3).play();
     engine.pick(2);
     engine.advance(5);
     engine->stopAll();
     engine.advance(1.5);
-    EXPECT_NEAR(engine->rainPlayer2().volume(), 0.45f, 1e-4);
-    EXPECT_NEAR(engine->elementPlayer1().volume(), 0.45f, 1e-4);
+    EXPECT_NEAR(engine->player(PlayerSlot::rainPlayer2).volume(), 0.45f, 1e-4);
+    EXPECT_NEAR(engine->player(PlayerSlot::elementPlayer1).volume(), 0.45f, 1e-4);
     engine.advance(2.0);
-    EXPECT_FALSE(engine->rainPlayer2().isPlaying());
-    EXPECT_FALSE(engine->elementPlayer1().isPlaying());
+    EXPECT_FALSE(engine->player(PlayerSlot::rainPlayer2).isPlaying());
+    EXPECT_FALSE(engine->player(PlayerSlot::elementPlayer1).isPlaying());
     EXPECT_TRUE(pad.isPlaying());
-    EXPECT_TRUE(engine->elementPlayer3().isPlaying());
+    EXPECT_TRUE(engine->player(PlayerSlot::elementPlayer3).isPlaying());
 
     // The custom storm: everything stops at once, volumes untouched, pads included.
     engine.store.setInteger(3, keys::presetMoodslider);
     engine.pick(5);
     engine.advance(10);
-    auto bed = engine->rainPlayer1();
-    auto relax = engine->relaxPlayer();
+    auto bed = engine->player(PlayerSlot::rainPlayer1);
+    auto relax = engine->player(PlayerSlot::relaxPlayer);
     float const bedVolume = bed.volume();
     ASSERT_TRUE(bed.isPlaying());
     ASSERT_TRUE(relax.isPlaying());
@@ -103,7 +103,7 @@ TEST_F(PlayerControlTest, StopAllFadesAPresetStormAndCutsTheCustomStorm)
     EXPECT_FLOAT_EQ(bed.volume(), bedVolume);
     EXPECT_FALSE(engine.storm().thunder().thunderTimer()->isValid());
     EXPECT_FALSE(engine.storm().custom().customStormTimer()->isValid());
-    EXPECT_TRUE(engine->elementPlayer3().isPlaying());
+    EXPECT_TRUE(engine->player(PlayerSlot::elementPlayer3).isPlaying());
 }
 
 TEST_F(PlayerControlTest, IsStuffPlayingAsksFiveWatchedPlayers)
@@ -111,14 +111,14 @@ TEST_F(PlayerControlTest, IsStuffPlayingAsksFiveWatchedPlayers)
     EXPECT_FALSE(engine->isStuffPlaying());
     engine.pick(4); // Rolling: rainPlayer6 is not watched
     EXPECT_FALSE(engine->isStuffPlaying());
-    engine.storm().fades().startPlayer(engine->rainPlayer5());
+    engine.storm().fades().startPlayer(engine->player(PlayerSlot::rainPlayer5));
     EXPECT_TRUE(engine->isStuffPlaying());
     engine->stopAll();
     engine.advance(3.4); // fading out still counts
     EXPECT_TRUE(engine->isStuffPlaying());
     engine.advance(0.1);
     EXPECT_FALSE(engine->isStuffPlaying());
-    engine->elementPlayer2().play();
+    engine->player(PlayerSlot::elementPlayer2).play();
     EXPECT_TRUE(engine->isStuffPlaying());
 }
 
@@ -144,7 +144,7 @@ TEST_F(PlayerControlTest, RestartingAFadingBedFadesItBackIn)
         e.launch();
         e.pick(1);
         e.advance(20);
-        auto bed = e->rainPlayer1();
+        auto bed = e->player(PlayerSlot::rainPlayer1);
         c.restart(e);
         double const restartedAt = e.clock.now();
         float const from = bed.volume();
@@ -164,7 +164,7 @@ TEST_F(PlayerControlTest, SummerThenCustomApproach0KeepsTheIncomingBed)
     engine.pick(1);
     engine.advance(20);
     engine.pick(5); // stopAll fades Summer's bed, then the custom storm brings rainPlayer1 in
-    auto bed = engine->rainPlayer1();
+    auto bed = engine->player(PlayerSlot::rainPlayer1);
     engine.advance(45);
     EXPECT_TRUE(bed.isPlaying());
     EXPECT_NEAR(bed.volume(), 0.9f, 1e-5);
@@ -174,7 +174,7 @@ TEST_F(PlayerControlTest, StopAllLeavesASoundingClapAndTheSleepTimer)
 {
     engine.pick(3);
     engine.storm().thunder().thunderPlayerMethod();
-    auto clap = engine->thunderPlayer();
+    auto clap = engine->player(PlayerSlot::thunderPlayer);
     engine.store.setBool(true, keys::timerInOperation);
     engine.store.setInteger(600, keys::sleepTiming);
     engine->startThisTimer();

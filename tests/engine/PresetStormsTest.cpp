@@ -24,31 +24,31 @@ TEST_F(PresetStormsTest, EachKindStartsItsBedElementAndThunder)
 {
     struct Case {
         int kind;
-        std::vector<AudioPlayer (AppDelegate::*)() const> playing;
+        std::vector<PlayerSlot> playing;
         std::size_t claps; // 0: no thunder schedule
     };
     std::vector<Case> const cases {
-        { 1, { &AppDelegate::rainPlayer1 }, 20 },
-        { 2, { &AppDelegate::rainPlayer2, &AppDelegate::elementPlayer1 }, 5 },
-        { 3, { &AppDelegate::rainPlayer3 }, 50 },
-        { 4, { &AppDelegate::rainPlayer6 }, 0 },
+        { 1, { PlayerSlot::rainPlayer1 }, 20 },
+        { 2, { PlayerSlot::rainPlayer2, PlayerSlot::elementPlayer1 }, 5 },
+        { 3, { PlayerSlot::rainPlayer3 }, 50 },
+        { 4, { PlayerSlot::rainPlayer6 }, 0 },
     };
-    std::vector<AudioPlayer (AppDelegate::*)() const> const all { &AppDelegate::rainPlayer1, &AppDelegate::rainPlayer2,
-        &AppDelegate::rainPlayer3, &AppDelegate::rainPlayer4, &AppDelegate::rainPlayer5, &AppDelegate::rainPlayer6,
-        &AppDelegate::elementPlayer1, &AppDelegate::elementPlayer2, &AppDelegate::elementPlayer3,
-        &AppDelegate::sleepPlayer, &AppDelegate::relaxPlayer, &AppDelegate::studyPlayer };
+    std::vector<PlayerSlot> const all { PlayerSlot::rainPlayer1, PlayerSlot::rainPlayer2, PlayerSlot::rainPlayer3,
+        PlayerSlot::rainPlayer4, PlayerSlot::rainPlayer5, PlayerSlot::rainPlayer6, PlayerSlot::elementPlayer1,
+        PlayerSlot::elementPlayer2, PlayerSlot::elementPlayer3, PlayerSlot::sleepPlayer, PlayerSlot::relaxPlayer,
+        PlayerSlot::studyPlayer };
     for (auto const& c : cases) {
         LogCapture lines;
         Engine e;
         e.launch();
         e.pick(c.kind);
-        for (auto getter : all) {
-            bool const expected = std::find(c.playing.begin(), c.playing.end(), getter) != c.playing.end();
-            EXPECT_EQ(((*e).*getter)().isPlaying(), expected) << "kind " << c.kind;
+        for (auto slot : all) {
+            bool const expected = std::find(c.playing.begin(), c.playing.end(), slot) != c.playing.end();
+            EXPECT_EQ(e->player(slot).isPlaying(), expected) << "kind " << c.kind;
         }
         e.advance(3);
-        for (auto getter : c.playing)
-            EXPECT_NEAR(((*e).*getter)().volume(), 0.9f, 1e-5) << "kind " << c.kind;
+        for (auto slot : c.playing)
+            EXPECT_NEAR(e->player(slot).volume(), 0.9f, 1e-5) << "kind " << c.kind;
         EXPECT_EQ(lines.count("int vol = 0.900000"), 1);
         EXPECT_EQ(lines.count("in this loop"), static_cast<int>(c.playing.size()));
         EXPECT_EQ(lines.count("rolling storm"), c.kind == 4 ? 1 : 0);
@@ -57,7 +57,7 @@ TEST_F(PresetStormsTest, EachKindStartsItsBedElementAndThunder)
         if (thunder) {
             EXPECT_EQ(e.storm().thunder().clapTicks().size(), c.claps) << "kind " << c.kind;
         }
-        EXPECT_EQ(e->rainPlayer5().numberOfLoops(), -1);
+        EXPECT_EQ(e->player(PlayerSlot::rainPlayer5).numberOfLoops(), -1);
     }
 }
 
@@ -92,12 +92,12 @@ TEST_F(PresetStormsTest, SwitchingKindsCrossFadesTheBedsAndRestartsThunder)
     EXPECT_EQ(engine.storm().thunder().tick(), 0);
     EXPECT_EQ(engine.storm().thunder().clapTicks().size(), 50u);
     engine.advance(1.5);
-    EXPECT_NEAR(engine->rainPlayer1().volume(), 0.45f, 1e-4);
-    EXPECT_NEAR(engine->rainPlayer3().volume(), 0.45f, 1e-4);
+    EXPECT_NEAR(engine->player(PlayerSlot::rainPlayer1).volume(), 0.45f, 1e-4);
+    EXPECT_NEAR(engine->player(PlayerSlot::rainPlayer3).volume(), 0.45f, 1e-4);
     EXPECT_EQ(engine.storm().thunder().tick(), 1);
     engine.advance(2.0);
-    EXPECT_FALSE(engine->rainPlayer1().isPlaying());
-    EXPECT_NEAR(engine->rainPlayer3().volume(), 0.9f, 1e-5);
+    EXPECT_FALSE(engine->player(PlayerSlot::rainPlayer1).isPlaying());
+    EXPECT_NEAR(engine->player(PlayerSlot::rainPlayer3).volume(), 0.9f, 1e-5);
 }
 
 TEST_F(PresetStormsTest, AKindOutsideOneToFiveOnlyEndsTheThunder)
@@ -107,12 +107,12 @@ TEST_F(PresetStormsTest, AKindOutsideOneToFiveOnlyEndsTheThunder)
         e.launch();
         e.pick(2);
         e.advance(10);
-        e->playPresetStorm(kind, 5);
+        e->playPresetStorm(kind);
         EXPECT_FALSE(e.storm().thunder().thunderTimer()->isValid()) << kind;
-        EXPECT_TRUE(e->rainPlayer2().isPlaying()) << kind;
-        EXPECT_TRUE(e->elementPlayer1().isPlaying()) << kind;
+        EXPECT_TRUE(e->player(PlayerSlot::rainPlayer2).isPlaying()) << kind;
+        EXPECT_TRUE(e->player(PlayerSlot::elementPlayer1).isPlaying()) << kind;
         e.advance(10);
-        EXPECT_NEAR(e->rainPlayer2().volume(), 0.9f, 1e-5) << kind;
+        EXPECT_NEAR(e->player(PlayerSlot::rainPlayer2).volume(), 0.9f, 1e-5) << kind;
     }
 }
 
@@ -120,14 +120,14 @@ TEST_F(PresetStormsTest, MoodPadsFadeInOver4SecondsFromSilence)
 {
     struct Case {
         int code;
-        AudioPlayer (AppDelegate::*pad)() const;
+        PlayerSlot pad;
         float target;
     };
-    for (auto const& c : { Case { 6, &AppDelegate::sleepPlayer, 0.6f }, Case { 7, &AppDelegate::relaxPlayer, 0.6f },
-             Case { 8, &AppDelegate::studyPlayer, 0.8f } }) {
+    for (auto const& c : { Case { 6, PlayerSlot::sleepPlayer, 0.6f }, Case { 7, PlayerSlot::relaxPlayer, 0.6f },
+             Case { 8, PlayerSlot::studyPlayer, 0.8f } }) {
         Engine e;
         e.launch();
-        AudioPlayer pad = ((*e).*c.pad)();
+        AudioPlayer pad = e->player(c.pad);
         e.storm().presets().addElementsToStorm(c.code);
         EXPECT_TRUE(pad.isPlaying());
         EXPECT_EQ(pad.numberOfLoops(), -1);
@@ -149,7 +149,8 @@ TEST_F(PresetStormsTest, MoodPadsFadeInOver4SecondsFromSilence)
         e.launch();
         e.storm().presets().addElementsToStorm(code);
         EXPECT_FALSE(e.storm().thunder().thunderTimer()) << code;
-        EXPECT_FALSE(e->sleepPlayer().isPlaying() || e->relaxPlayer().isPlaying() || e->studyPlayer().isPlaying());
+        EXPECT_FALSE(e->player(PlayerSlot::sleepPlayer).isPlaying() || e->player(PlayerSlot::relaxPlayer).isPlaying()
+            || e->player(PlayerSlot::studyPlayer).isPlaying());
     }
 }
 
@@ -182,9 +183,9 @@ TEST_F(PresetStormsTest, HeavyRainAddinSwellsInOnceAndRecedesOnce)
 {
     engine.storm().presets().randomStormAddin(0);
     EXPECT_FALSE(engine.storm().presets().randomStormPart().get());
-    EXPECT_FALSE(engine->rainPlayer3().isPlaying());
+    EXPECT_FALSE(engine->player(PlayerSlot::rainPlayer3).isPlaying());
 
-    auto heavy = engine->rainPlayer3();
+    auto heavy = engine->player(PlayerSlot::rainPlayer3);
     engine.storm().presets().randomStormAddin(1);
     EXPECT_FALSE(engine.storm().presets().randomStormPart().get()->isValid()); // fired by hand, once
     EXPECT_TRUE(heavy.isPlaying());

@@ -56,7 +56,7 @@ TEST(SleepFadeTest, TheMixFallsEvenlyInDecibelsOverTheLastMinutesThenStops)
         EXPECT_NEAR(levels[i] - levels[i - 1], -2.0, 0.05) << "at " << 300 + 10 * i << " s";
     e.advanceTo(599.9);
     EXPECT_LT(decibels(master.volume()), -59.0);
-    EXPECT_FLOAT_EQ(e->rainPlayer3().volume(), 0.9f); // the rain volume's share, untouched
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer3).volume(), 0.9f); // the rain volume's share, untouched
     e.advanceTo(600.1);
     EXPECT_EQ(master.volume(), 0.0f);
     EXPECT_FALSE(e.store.boolForKey(keys::timerInOperation));
@@ -82,7 +82,7 @@ TEST(SleepFadeTest, RainVolumeChangedDuringTheFadeIsHeardRelativeToIt)
     e.store.setFloat(50, keys::rainVolume);
     e.advance(0.001);
     EXPECT_NEAR(master.volume(), before, 1e-3);
-    EXPECT_FLOAT_EQ(e->rainPlayer3().targetVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer3).targetVolume(), 0.5f);
 }
 
 // The fade's span: a timer shorter than the fade fades over all of it; a fade called off (or the

@@ -29,8 +29,8 @@ TEST(SleepTimerTest, TheStopFallsDueSecondsAfterStartingStopsSoundThenClearsTheF
     // The screen observes the flag: by the time it hears of it, the sound has been told to stop.
     bool rainWasFadingWhenNotified = false;
     auto observation = e.store.observe(std::string(keys::timerInOperation.name), [&](std::string_view) {
-        rainWasFadingWhenNotified
-            = !e.storm().thunder().thunderTimer()->isValid() && e->rainPlayer1().targetVolume() == 0.0f;
+        rainWasFadingWhenNotified = !e.storm().thunder().thunderTimer()->isValid()
+            && e->player(PlayerSlot::rainPlayer1).targetVolume() == 0.0f;
     });
     e.advance(5); // the picker moved earlier; the countdown starts with startThisTimer
     arm(e, 60);
@@ -45,7 +45,7 @@ TEST(SleepTimerTest, TheStopFallsDueSecondsAfterStartingStopsSoundThenClearsTheF
     EXPECT_FALSE(e.store.hasKey(keys::sleepTimerDueAt));
     EXPECT_FALSE(e.storm().sleepTimer().stopAudioTimer()->isValid());
     e.advance(3.5);
-    EXPECT_FALSE(e->rainPlayer1().isPlaying());
+    EXPECT_FALSE(e->player(PlayerSlot::rainPlayer1).isPlaying());
 }
 
 TEST(SleepTimerTest, StartingAgainReplacesThePendingStop)
@@ -59,7 +59,7 @@ TEST(SleepTimerTest, StartingAgainReplacesThePendingStop)
     e->startThisTimer();
     e.advanceTo(100);
     EXPECT_TRUE(e.store.boolForKey(keys::timerInOperation));
-    EXPECT_TRUE(e->rainPlayer3().isPlaying());
+    EXPECT_TRUE(e->player(PlayerSlot::rainPlayer3).isPlaying());
     e.advanceTo(110);
     EXPECT_FALSE(e.store.boolForKey(keys::timerInOperation));
 }
@@ -82,7 +82,7 @@ TEST(SleepTimerTest, FlagOffOrSpanBelowOneArmsNothing)
         EXPECT_FALSE(e.store.hasKey(keys::sleepTimerDueAt));
         e.advanceTo(200);
         EXPECT_EQ(e.store.boolForKey(keys::timerInOperation), c.flag); // a YES stays YES
-        EXPECT_TRUE(e->rainPlayer1().isPlaying());
+        EXPECT_TRUE(e->player(PlayerSlot::rainPlayer1).isPlaying());
     }
 }
 
@@ -108,7 +108,7 @@ TEST(SleepTimerTest, KillTimerCancelsClearsAndWritesThrough)
             EXPECT_FALSE(reopened.hasKey(keys::sleepTiming));
             EXPECT_FALSE(reopened.hasKey(keys::sleepTimerDueAt));
             e.advanceTo(100);
-            EXPECT_TRUE(e->rainPlayer2().isPlaying());
+            EXPECT_TRUE(e->player(PlayerSlot::rainPlayer2).isPlaying());
         }
         fs::remove(file);
     }
@@ -141,7 +141,7 @@ TEST(SleepTimerTest, ARestartWhileArmedCountsDownTheTimeLeft)
             EXPECT_FALSE(store.boolForKey(keys::timerInOperation)) << c.name;
             EXPECT_FALSE(store.hasKey(keys::sleepTiming)) << c.name;
             e.advance(3.5);
-            EXPECT_FALSE(e->rainPlayer1().isPlaying()) << c.name;
+            EXPECT_FALSE(e->player(PlayerSlot::rainPlayer1).isPlaying()) << c.name;
         } else {
             EXPECT_FALSE(store.boolForKey(keys::timerInOperation)) << c.name;
             EXPECT_EQ(store.hasKey(keys::sleepTiming), !c.flag) << c.name;

@@ -27,7 +27,7 @@ TEST(StormEngineTest, AnEngineThatGoesAwayLeavesNoTimerBehind)
     e.store.setBool(true, keys::timerInOperation);
     e.store.setInteger(600, keys::sleepTiming);
     e->startThisTimer();
-    e.storm().fades().stopPlaying(e->rainPlayer2());
+    e.storm().fades().stopPlaying(e->player(PlayerSlot::rainPlayer2));
     auto const pending = e.storm().thunder().thunderTimer();
     ASSERT_TRUE(pending->isValid());
 
@@ -42,10 +42,10 @@ TEST(StormEngineTest, StartingAThunderWindowEndsTheOneRunning)
     Engine e;
     e.launch();
     auto& thunder = e.storm().thunder();
-    thunder.thunderTimerAction({ 3 }, 0, 0);
+    thunder.thunderTimerAction({ 3 });
     auto const first = thunder.thunderTimer();
     e.advance(1.5);
-    thunder.thunderTimerAction({ 10, 20 }, 0, 0);
+    thunder.thunderTimerAction({ 10, 20 });
     EXPECT_FALSE(first->isValid());
     EXPECT_TRUE(thunder.thunderTimer()->isValid());
     EXPECT_EQ(thunder.tick(), 0);
@@ -68,10 +68,10 @@ TEST(StormEngineTest, ClapObserversHearEachClapUntilTheyLetGo)
         once.reset();
     });
 
-    thunder.thunderTimerAction({ 1, 8 }, 0, 0);
+    thunder.thunderTimerAction({ 1, 8 });
     e.advance(1);
     ASSERT_EQ(heard.size(), 1u);
-    auto const player = e->thunderPlayer();
+    auto const player = e->player(PlayerSlot::thunderPlayer);
     EXPECT_TRUE(player.isPlaying());
     EXPECT_EQ(player.path().filename().string(), "thunder" + std::to_string(heard[0].recording) + ".m4a");
     EXPECT_FLOAT_EQ(player.volume(), heard[0].volume);
@@ -97,7 +97,7 @@ TEST(StormEngineTest, PlaybackObserversHearStartsAndEndsButNotASwitchOfStorm)
     e.pick(1);
     e.pick(5); // from one storm to another, the custom one included
     e.pick(2);
-    e->playPresetStorm(0, 5); // not a storm kind: only the thunder ends
+    e->playPresetStorm(0); // not a storm kind: only the thunder ends
     e->stopAll();
     EXPECT_EQ(told, (std::vector<bool> { true, true, true, false }));
 

@@ -35,38 +35,38 @@ TEST_F(ThunderSchedulerTest, RandomSetsHoldDistinctValuesInRange)
 
 TEST_F(ThunderSchedulerTest, AClapTickPlaysAtItsSecondAndTickZeroNeverSounds)
 {
-    engine.storm().thunder().thunderTimerAction({ 0, 5, 200 }, 0, 0);
-    auto const launchPlayer = engine->thunderPlayer();
+    engine.storm().thunder().thunderTimerAction({ 0, 5, 200 });
+    auto const launchPlayer = engine->player(PlayerSlot::thunderPlayer);
     EXPECT_FALSE(launchPlayer.isPlaying()); // the launch recording only says "no clap sounds"
     engine.advance(4.999);
-    EXPECT_EQ(engine->thunderPlayer(), launchPlayer);
+    EXPECT_EQ(engine->player(PlayerSlot::thunderPlayer), launchPlayer);
     engine.advance(0.001);
     EXPECT_EQ(engine.storm().thunder().tick(), 5);
-    auto const clap = engine->thunderPlayer();
+    auto const clap = engine->player(PlayerSlot::thunderPlayer);
     EXPECT_NE(clap, launchPlayer);
     EXPECT_TRUE(clap.isPlaying());
     EXPECT_EQ(clap.numberOfLoops(), 0);
     EXPECT_EQ(clap.path().parent_path(), FixtureBank::directory());
     EXPECT_TRUE(clap.path().filename().string().starts_with("thunder"));
     engine.advanceTo(199);
-    EXPECT_EQ(engine->thunderPlayer(), clap);
+    EXPECT_EQ(engine->player(PlayerSlot::thunderPlayer), clap);
     engine.advanceTo(200);
-    EXPECT_NE(engine->thunderPlayer(), clap);
+    EXPECT_NE(engine->player(PlayerSlot::thunderPlayer), clap);
 }
 
 TEST_F(ThunderSchedulerTest, AClapTickIsSkippedWhileAClapSounds)
 {
     // Claps last 6 s: ticks 3 and 9 fall inside a sounding clap and are dropped, not postponed.
-    engine.storm().thunder().thunderTimerAction({ 1, 3, 8, 9 }, 0, 0);
+    engine.storm().thunder().thunderTimerAction({ 1, 3, 8, 9 });
     engine.advanceTo(1);
-    auto const first = engine->thunderPlayer();
+    auto const first = engine->player(PlayerSlot::thunderPlayer);
     engine.advanceTo(6.5);
-    EXPECT_EQ(engine->thunderPlayer(), first);
+    EXPECT_EQ(engine->player(PlayerSlot::thunderPlayer), first);
     engine.advanceTo(8);
-    auto const second = engine->thunderPlayer();
+    auto const second = engine->player(PlayerSlot::thunderPlayer);
     EXPECT_NE(second, first);
     engine.advanceTo(9);
-    EXPECT_EQ(engine->thunderPlayer(), second);
+    EXPECT_EQ(engine->player(PlayerSlot::thunderPlayer), second);
 }
 
 TEST_F(ThunderSchedulerTest, WindowsRenewAtTick300ForKinds1To3Only)
@@ -101,7 +101,7 @@ TEST(ThunderSchedulerRenewalTest, WithNoStoredKindTheWindowRenewsForTheKindLastS
     for (int kind : { 1, 3, 4 }) {
         Engine e;
         e.launch();
-        e->playPresetStorm(kind, 5);
+        e->playPresetStorm(kind);
         e.advanceTo(300);
         auto const& thunder = e.storm().thunder();
         bool const renewed = thunder.thunderTimer() && thunder.thunderTimer()->isValid();
@@ -116,17 +116,17 @@ TEST(ThunderSchedulerRenewalTest, WithNoStoredKindTheWindowRenewsForTheKindLastS
 TEST_F(ThunderSchedulerTest, AnEmptyWindowTicksThroughAndRenews)
 {
     engine.store.setInteger(1, keys::currentStorm);
-    auto const launchPlayer = engine->thunderPlayer();
-    engine.storm().thunder().thunderTimerAction({}, 0, 0);
+    auto const launchPlayer = engine->player(PlayerSlot::thunderPlayer);
+    engine.storm().thunder().thunderTimerAction({});
     engine.advanceTo(299.5);
-    EXPECT_EQ(engine->thunderPlayer(), launchPlayer);
+    EXPECT_EQ(engine->player(PlayerSlot::thunderPlayer), launchPlayer);
     engine.advanceTo(300);
     EXPECT_EQ(engine.storm().thunder().clapTicks().size(), 20u);
 }
 
 TEST_F(ThunderSchedulerTest, TicksWaitWhileTheLoopTracksAndCountFiredTicks)
 {
-    engine.storm().thunder().thunderTimerAction({}, 0, 0);
+    engine.storm().thunder().thunderTimerAction({});
     engine.advance(10);
     engine.loop.setMode(platform::RunLoopMode::Tracking);
     engine.advance(20);
@@ -142,7 +142,7 @@ TEST_F(ThunderSchedulerTest, ClapVolumePanAndRecordingStayInTheirRanges)
     std::set<int> panSteps;
     for (int n = 0; n < 400; ++n) {
         engine.storm().thunder().thunderPlayerMethod();
-        auto clap = engine->thunderPlayer();
+        auto clap = engine->player(PlayerSlot::thunderPlayer);
         ASSERT_TRUE(clap);
         recordings.insert(clap.path().filename().string());
         EXPECT_GE(clap.volume(), 0.2f);
@@ -175,7 +175,7 @@ TEST_F(ThunderSchedulerTest, TheThunderLevelScalesEveryClapAndIsKeptInItsRange)
             engine.store.setFloat(c.stored, settings::keys::thunderLevel);
         for (int n = 0; n < 50; ++n) {
             engine.storm().thunder().thunderPlayerMethod();
-            auto clap = engine->thunderPlayer();
+            auto clap = engine->player(PlayerSlot::thunderPlayer);
             EXPECT_GE(clap.volume(), c.low);
             EXPECT_LE(clap.volume(), c.high);
             clap.stop();
@@ -193,7 +193,7 @@ TEST_F(ThunderSchedulerTest, EveryClapIsBuiltAnewAndOneSeedBuildsTheSameClaps)
         std::vector<std::tuple<std::string, std::uint64_t, float, std::int64_t>> drawn;
         for (int n = 0; n < 8; ++n) {
             e.storm().thunder().thunderPlayerMethod();
-            auto clap = e->thunderPlayer();
+            auto clap = e->player(PlayerSlot::thunderPlayer);
             auto const build = clap.clapBuild();
             EXPECT_TRUE(build);
             if (!build)
@@ -219,12 +219,12 @@ TEST_F(ThunderSchedulerTest, AMissingClapRecordingLeavesNoPlayerAndTheNextTickDr
 {
     Engine e(fixtureBankWithout({ "thunder1.m4a", "thunder2.m4a", "thunder3.m4a", "thunder4.m4a" }));
     e.launch();
-    e.storm().thunder().thunderTimerAction({ 1, 2 }, 0, 0);
+    e.storm().thunder().thunderTimerAction({ 1, 2 });
     e.advanceTo(1);
-    EXPECT_FALSE(e->thunderPlayer());
-    EXPECT_FALSE(e->thunderPlayer().isPlaying());
+    EXPECT_FALSE(e->player(PlayerSlot::thunderPlayer));
+    EXPECT_FALSE(e->player(PlayerSlot::thunderPlayer).isPlaying());
     e.advanceTo(2);
-    EXPECT_FALSE(e->thunderPlayer());
+    EXPECT_FALSE(e->player(PlayerSlot::thunderPlayer));
 }
 
 }

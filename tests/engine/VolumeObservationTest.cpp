@@ -8,25 +8,24 @@ namespace {
 
 namespace keys = settings::keys;
 using platform::AudioPlayer;
-using Getter = AudioPlayer (AppDelegate::*)() const;
 
 struct Level {
-    Getter player;
+    PlayerSlot player;
     settings::Key<float> key;
 };
 std::vector<Level> const levels {
-    { &AppDelegate::rainPlayer1, keys::rp1 },
-    { &AppDelegate::rainPlayer2, keys::rp2 },
-    { &AppDelegate::rainPlayer3, keys::rp3 },
-    { &AppDelegate::rainPlayer4, keys::rp4 },
-    { &AppDelegate::rainPlayer5, keys::rp5 },
-    { &AppDelegate::rainPlayer6, keys::rp6 },
-    { &AppDelegate::elementPlayer1, keys::ep1 },
-    { &AppDelegate::elementPlayer2, keys::ep2 },
-    { &AppDelegate::elementPlayer3, keys::ep3 },
-    { &AppDelegate::relaxPlayer, keys::rep },
-    { &AppDelegate::sleepPlayer, keys::slp },
-    { &AppDelegate::studyPlayer, keys::sp },
+    { PlayerSlot::rainPlayer1, keys::rp1 },
+    { PlayerSlot::rainPlayer2, keys::rp2 },
+    { PlayerSlot::rainPlayer3, keys::rp3 },
+    { PlayerSlot::rainPlayer4, keys::rp4 },
+    { PlayerSlot::rainPlayer5, keys::rp5 },
+    { PlayerSlot::rainPlayer6, keys::rp6 },
+    { PlayerSlot::elementPlayer1, keys::ep1 },
+    { PlayerSlot::elementPlayer2, keys::ep2 },
+    { PlayerSlot::elementPlayer3, keys::ep3 },
+    { PlayerSlot::relaxPlayer, keys::rep },
+    { PlayerSlot::sleepPlayer, keys::slp },
+    { PlayerSlot::studyPlayer, keys::sp },
 };
 
 TEST(VolumeObservationTest, ARainVolumeChangeSetsEveryLoopingPlayerToVolumeTimesLevel)
@@ -43,23 +42,23 @@ TEST(VolumeObservationTest, ARainVolumeChangeSetsEveryLoopingPlayerToVolumeTimes
     }
     e.store.remove(keys::rp6); // absent: silent at the first change
     e.storm().thunder().thunderPlayerMethod();
-    float const clapVolume = e->thunderPlayer().volume();
+    float const clapVolume = e->player(PlayerSlot::thunderPlayer).volume();
 
     e.store.setFloat(50, keys::rainVolume);
     EXPECT_EQ(log.count("volume = 0.500000"), 1);
     for (auto const& l : levels) {
         float const expected = 0.5f * settings::read(e.store, l.key);
-        EXPECT_FLOAT_EQ(((*e).*l.player)().volume(), expected) << l.key.name; // at once, playing or not
+        EXPECT_FLOAT_EQ(e->player(l.player).volume(), expected) << l.key.name; // at once, playing or not
     }
-    EXPECT_FLOAT_EQ(e->rainPlayer6().volume(), 0.0f);
-    EXPECT_FLOAT_EQ(e->thunderPlayer().volume(), clapVolume);
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer6).volume(), 0.0f);
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::thunderPlayer).volume(), clapVolume);
 
     // Volume 0 silences all; a later change brings them back (the slider's silence is not the
     // storm's).
     e.store.setFloat(0, keys::rainVolume);
-    EXPECT_FLOAT_EQ(e->rainPlayer1().volume(), 0.0f);
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer1).volume(), 0.0f);
     e.store.setFloat(100, keys::rainVolume);
-    EXPECT_FLOAT_EQ(e->rainPlayer1().volume(), settings::read(e.store, keys::rp1));
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer1).volume(), settings::read(e.store, keys::rp1));
 }
 
 TEST(VolumeObservationTest, LaunchStoresTheFirstRunVolumeWithoutNotifying)
@@ -75,7 +74,7 @@ TEST(VolumeObservationTest, LaunchStoresTheFirstRunVolumeWithoutNotifying)
         for (auto const& line : log.lines())
             EXPECT_FALSE(line.starts_with("volume = ")) << line;
         // Never played, never levelled: every player still has the default 1.0.
-        EXPECT_FLOAT_EQ(e->rainPlayer1().volume(), 1.0f);
+        EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer1).volume(), 1.0f);
         store.setFloat(80, keys::rainVolume);
         EXPECT_EQ(log.count("volume = 0.800000"), 1);
     }
@@ -92,32 +91,32 @@ TEST(VolumeObservationTest, APlayerTheStormSilencedStaysSilent)
 
     // The custom storm's outgoing bed: rainPlayer4 plays on at 0 while rainPlayer1 takes over.
     e.store.setInteger(5, keys::currentStorm);
-    e->rainPlayer4().play();
+    e->player(PlayerSlot::rainPlayer4).play();
     e->playCustomAudio();
     e.advance(10);
     // A bed fading out after a switch of preset.
     e.store.setInteger(1, keys::currentStorm);
-    e.storm().fades().startPlayer(e->rainPlayer6());
+    e.storm().fades().startPlayer(e->player(PlayerSlot::rainPlayer6));
     e.advance(5);
-    e.storm().fades().stopPlaying(e->rainPlayer6());
+    e.storm().fades().stopPlaying(e->player(PlayerSlot::rainPlayer6));
     e.advance(1);
 
     e.store.setFloat(60, keys::rainVolume);
-    EXPECT_TRUE(e->rainPlayer4().isPlaying());
-    EXPECT_FLOAT_EQ(e->rainPlayer4().volume(), 0.0f);
-    EXPECT_FLOAT_EQ(e->rainPlayer1().volume(), 0.6f);
-    EXPECT_NEAR(e->rainPlayer6().volume(), 0.6f, 1e-4); // fading on, untouched
+    EXPECT_TRUE(e->player(PlayerSlot::rainPlayer4).isPlaying());
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer4).volume(), 0.0f);
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer1).volume(), 0.6f);
+    EXPECT_NEAR(e->player(PlayerSlot::rainPlayer6).volume(), 0.6f, 1e-4); // fading on, untouched
     e.advance(2.1);
-    EXPECT_NEAR(e->rainPlayer6().volume(), 0.0f, 1e-6);
+    EXPECT_NEAR(e->player(PlayerSlot::rainPlayer6).volume(), 0.0f, 1e-6);
     e.store.setFloat(70, keys::rainVolume);
-    EXPECT_FLOAT_EQ(e->rainPlayer4().volume(), 0.0f);
-    EXPECT_FLOAT_EQ(e->rainPlayer6().volume(), 0.0f);
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer4).volume(), 0.0f);
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer6).volume(), 0.0f);
 
     // Once the delayed stop has left it at 0.8 it takes the rain volume again, like any stopped
     // player.
     e.advance(1);
     e.store.setFloat(50, keys::rainVolume);
-    EXPECT_FLOAT_EQ(e->rainPlayer6().volume(), 0.5f);
+    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer6).volume(), 0.5f);
 }
 
 }

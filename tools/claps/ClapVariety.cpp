@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         .resourcePath = resources,
     });
     engine.loadSoundBank();
-    engine.playPresetStorm(storm, 0);
+    engine.playPresetStorm(storm);
     for (std::size_t slot = 0; slot < playerSlotCount; ++slot)
         if (static_cast<PlayerSlot>(slot) != PlayerSlot::thunderPlayer)
             engine.bank()[static_cast<PlayerSlot>(slot)].stop();

@@ -14,12 +14,8 @@ TEST(AudioSession, KeepsTheConfigurationTheEngineGivesIt)
     AudioSession session;
     EXPECT_FALSE(session.isActive());
     EXPECT_TRUE(session.setActive(false));
-    EXPECT_TRUE(session.setCategory(AudioSessionCategory::Playback));
-    EXPECT_TRUE(session.setCategory(AudioSessionCategory::Playback, AudioSessionCategoryOptionMixWithOthers));
     EXPECT_TRUE(session.setActive(true));
     EXPECT_TRUE(session.isActive());
-    EXPECT_EQ(session.category(), AudioSessionCategory::Playback);
-    EXPECT_EQ(session.categoryOptions(), 1u);
 }
 
 TEST(AudioSession, InterruptionsReachObserversUntilTheirRegistrationGoes)

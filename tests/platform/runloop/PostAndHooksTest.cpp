@@ -46,6 +46,21 @@ TEST_F(RunLoopTest, WorkPostedFromOtherThreadsRunsOnTheLoopThreadInOrder)
     loop.setWakeup(nullptr);
 }
 
+TEST_F(RunLoopTest, WakingAsksTheDriverForATurnWithoutQueueingWork)
+{
+    int wakeups = 0;
+    loop.setWakeup([&] { ++wakeups; });
+    int hookRuns = 0;
+    auto hook = loop.addEndOfTurnHook([&] { ++hookRuns; });
+    std::thread([&] { loop.wake(); }).join();
+    EXPECT_EQ(wakeups, 1);
+    clock.advance(0);
+    EXPECT_EQ(hookRuns, 1); // the turn it asked for still ends with the hooks
+    loop.setWakeup(nullptr);
+    loop.wake(); // no driver: nothing to ask
+    EXPECT_EQ(wakeups, 1);
+}
+
 TEST_F(RunLoopTest, PostedWorkRunsBeforeTheTimersOfItsTurn)
 {
     loop.scheduleTimer(1.0, false, recorder("timer"));

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "platform/ui/Control.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -58,6 +63,73 @@ TEST(ViewClassesTest, ThePageAndTheProtocolKnowEveryClass)
         bool const hasParagraph = protocol.find("**`" + name + "`") != std::string::npos
             || protocol.find("`" + name + "`**") != std::string::npos;
         EXPECT_TRUE(hasParagraph) << "PROTOCOL.md has a paragraph for " << name;
+    }
+}
+
+// Each property a class sends is named in the protocol where that class is described, and each
+// property a page module reads is one its class sends: a property renamed or added in one place
+// and not the others shows here rather than as a view the page silently draws wrong.
+TEST(ViewClassesTest, ThePageAndTheProtocolNameThePropertiesTheAppSends)
+{
+    auto const protocol = readSource("platform/ui/PROTOCOL.md");
+    // The text from a heading or bold name to the next blank line.
+    auto section = [&](std::string const& start) {
+        auto const from = protocol.find(start);
+        if (from == std::string::npos)
+            return std::string();
+        auto const to = protocol.find("\n\n", from);
+        return protocol.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    };
+    auto sentBy = [](View const& view) {
+        nlohmann::json properties;
+        view.encodeProperties(properties);
+        std::set<std::string> keys;
+        for (auto const& [key, value] : properties.items())
+            keys.insert(key);
+        return keys;
+    };
+    auto const everyClass = sentBy(View());
+    auto const everyClassSection = section("### Every class");
+    for (auto const& key : everyClass)
+        EXPECT_NE(everyClassSection.find("`" + key + "`"), std::string::npos) << "every class sends " << key;
+
+    std::map<std::string, std::set<std::string>> sent;
+    std::optional<std::set<std::string>> everyControl; // what all controls send
+    for (auto name : viewClassNames()) {
+        auto const view = makeViewOfClass(name);
+        sent[std::string(name)] = sentBy(*view);
+        if (!dynamic_cast<Control const*>(view.get()))
+            continue;
+        std::set<std::string> common;
+        auto const& keys = sent[std::string(name)];
+        if (!everyControl)
+            common = keys;
+        else
+            std::set_intersection(everyControl->begin(), everyControl->end(), keys.begin(), keys.end(),
+                std::inserter(common, common.end()));
+        everyControl = common;
+    }
+    ASSERT_TRUE(everyControl);
+    auto const controlsSection = section("**Controls**");
+    for (auto const& key : *everyControl) {
+        if (!everyClass.contains(key)) {
+            EXPECT_NE(controlsSection.find("`" + key + "`"), std::string::npos) << "every control sends " << key;
+        }
+    }
+
+    std::regex const propertyRead(R"(props\??\.(\w+))");
+    for (auto const& [name, keys] : sent) {
+        auto const paragraph = section("**`" + name + "`**");
+        for (auto const& key : keys) {
+            if (!everyClass.contains(key) && !everyControl->contains(key)) {
+                EXPECT_NE(paragraph.find("`" + key + "`"), std::string::npos)
+                    << "PROTOCOL.md's paragraph on " << name << " names " << key;
+            }
+        }
+        auto const module = readSource("platform/web/page/views/" + name + ".js");
+        for (std::sregex_iterator it(module.begin(), module.end(), propertyRead), end; it != end; ++it)
+            EXPECT_TRUE(keys.contains((*it)[1]))
+                << name << ".js reads " << (*it)[1] << ", which " << name << " does not send";
     }
 }
 

@@ -126,5 +126,24 @@ TEST_F(PageChannelTest, APageThatOverfillsItsQueueIsClosedAndOthersGoOn)
     EXPECT_EQ(json::parse(other->sent.back())["type"], "pong");
 }
 
+// The drags a page has open are those the hub accepted: closing the page ends them (the run
+// loop leaves Tracking), while a drag the hub refused leaves nothing to end.
+TEST_F(PageChannelTest, APageClosedMidDragHasTheDragsTheHubAcceptedEnded)
+{
+    auto page = open();
+    auto other = open();
+    auto tracking = [&](char const* type, int view) { return json { { "type", type }, { "view", view } }.dump(); };
+    channel->pageMessage(*page, tracking("trackingBegan", 9999)); // no such view: refused
+    runDeferred();
+    EXPECT_EQ(loop.mode(), platform::RunLoopMode::Default);
+    channel->pageMessage(*page, tracking("trackingBegan", slider->id()));
+    runDeferred();
+    EXPECT_EQ(loop.mode(), platform::RunLoopMode::Tracking);
+    page->close();
+    EXPECT_EQ(loop.mode(), platform::RunLoopMode::Default);
+    EXPECT_EQ(channel->pageCount(), 1u);
+    EXPECT_FALSE(other->closed);
+}
+
 }
 }

@@ -37,7 +37,7 @@ TEST(MainScreenContextTest, TwoScreensWithTwoContextsShareNoSettingsEngineOrCloc
     // A pick on the second screen plays and is stored there only.
     b.stormSlider->setSelectedIndex(2, ChangeSource::User);
     EXPECT_EQ(second.store.integerForKey(keys::currentStorm), 3);
-    EXPECT_TRUE(second->rainPlayer3().isPlaying());
+    EXPECT_TRUE(second->player(PlayerSlot::rainPlayer3).isPlaying());
     EXPECT_TRUE(b.playButton->isSelected());
     EXPECT_EQ(b.currentStormLabel->text(), "Heavy Storm");
     EXPECT_FALSE(first.store().hasKey(keys::currentStorm));

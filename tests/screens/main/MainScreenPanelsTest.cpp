@@ -265,7 +265,7 @@ TEST(MainScreenPanelsTest, TheVolumePanelShowsAndWritesTheRainVolume)
     EXPECT_EQ(s.rainVolumeSlider->value(), 40);
     s.rainVolumeSlider->setValue(50, ChangeSource::User);
     EXPECT_FLOAT_EQ(app.store().floatForKey(keys::rainVolume), 50);
-    EXPECT_FLOAT_EQ(app.delegate().rainPlayer3().volume(), 0.5f);
+    EXPECT_FLOAT_EQ(app.delegate().player(PlayerSlot::rainPlayer3).volume(), 0.5f);
 }
 
 TEST(MainScreenPanelsTest, MixerLevelsAreCreatedOnceAndNeverOverwrittenByLoadsOrTheSegue)
@@ -305,22 +305,22 @@ TEST(MainScreenPanelsTest, TheMixerChangesWhatIsHeardAtOnceAndThunderCanBeSilenc
     ASSERT_NE(heavy, rows.end());
     heavy->slider->setValue(0.5, ChangeSource::User);
     EXPECT_FLOAT_EQ(app.store().floatForKey(keys::rp3), 0.5f);
-    EXPECT_FLOAT_EQ(app.delegate().rainPlayer3().volume(), 0.9f * 0.5f);
+    EXPECT_FLOAT_EQ(app.delegate().player(PlayerSlot::rainPlayer3).volume(), 0.9f * 0.5f);
 
     rows.back().slider->setValue(0, ChangeSource::User);
     app.delegate().engine().thunder().thunderPlayerMethod();
-    EXPECT_EQ(app.delegate().thunderPlayer().volume(), 0.0f);
+    EXPECT_EQ(app.delegate().player(PlayerSlot::thunderPlayer).volume(), 0.0f);
     rows.back().slider->setValue(0.5, ChangeSource::User);
     app.advanceTo(30); // that clap has ended
     app.delegate().engine().thunder().thunderPlayerMethod();
-    EXPECT_GE(app.delegate().thunderPlayer().volume(), 0.1f);
-    EXPECT_LE(app.delegate().thunderPlayer().volume(), 0.25f);
+    EXPECT_GE(app.delegate().player(PlayerSlot::thunderPlayer).volume(), 0.1f);
+    EXPECT_LE(app.delegate().player(PlayerSlot::thunderPlayer).volume(), 0.25f);
 
     mixer->resetLevels();
     EXPECT_FLOAT_EQ(app.store().floatForKey(keys::rp3), 1.0f);
     EXPECT_FLOAT_EQ(app.store().floatForKey(keys::thunderLevel), 1.0f);
     EXPECT_EQ(heavy->slider->value(), 1.0);
-    EXPECT_FLOAT_EQ(app.delegate().rainPlayer3().volume(), 0.9f);
+    EXPECT_FLOAT_EQ(app.delegate().player(PlayerSlot::rainPlayer3).volume(), 0.9f);
 
     mixer->close();
     app.advanceTo(31);

@@ -94,7 +94,7 @@ TEST(MainScreenTest, PickingAKindStartsItStoresItAndShowsTheCustomControlsForCus
     MainScreen app;
     auto const s = app.views();
     app.pick(3);
-    EXPECT_TRUE(app.delegate().rainPlayer3().isPlaying());
+    EXPECT_TRUE(app.delegate().player(PlayerSlot::rainPlayer3).isPlaying());
     EXPECT_EQ(app.store().integerForKey(keys::currentStorm), 3);
     EXPECT_TRUE(s.playButton->isSelected());
     EXPECT_EQ(s.currentStormLabel->text(), "Heavy Storm");
@@ -108,7 +108,7 @@ TEST(MainScreenTest, PickingAKindStartsItStoresItAndShowsTheCustomControlsForCus
     app.pick(4);
     EXPECT_TRUE(s.customButton->isHidden());
     EXPECT_EQ(s.currentStormLabel->text(), "Rolling Storm");
-    EXPECT_TRUE(app.delegate().rainPlayer6().isPlaying());
+    EXPECT_TRUE(app.delegate().player(PlayerSlot::rainPlayer6).isPlaying());
 }
 
 TEST(MainScreenTest, ACustomSettingIsStoredAndAppliedOnlyByTheApplyControl)
@@ -125,10 +125,10 @@ TEST(MainScreenTest, ACustomSettingIsStoredAndAppliedOnlyByTheApplyControl)
     app.advanceTo(11);
     s.presetMoodslider->setSelectedIndex(2, ChangeSource::User); // "Relax": no second pop
     EXPECT_NEAR(scaleAt(*s.applyButton, 11), 1.0, 1e-9);
-    EXPECT_FALSE(app.delegate().relaxPlayer().isPlaying()); // nothing heard until applied
+    EXPECT_FALSE(app.delegate().player(PlayerSlot::relaxPlayer).isPlaying()); // nothing heard until applied
 
     app.screen->customStorm().applyAction();
-    EXPECT_TRUE(app.delegate().relaxPlayer().isPlaying());
+    EXPECT_TRUE(app.delegate().player(PlayerSlot::relaxPlayer).isPlaying());
     EXPECT_EQ(app.delegate().engine().custom().customStormTimer()->interval(), 600);
     app.advanceTo(11.2);
     EXPECT_TRUE(s.applyButton->isHidden());
@@ -153,7 +153,7 @@ TEST(MainScreenTest, StopLocksThePlayButtonForThreeSecondsAndEndsTheSleepTimer)
     MainScreen app([](platform::SettingsStore& store) { store.setBool(true, keys::secondRun); });
     auto const s = app.views();
     app.press(); // the selector's Summer, without storing a kind
-    EXPECT_TRUE(app.delegate().rainPlayer1().isPlaying());
+    EXPECT_TRUE(app.delegate().player(PlayerSlot::rainPlayer1).isPlaying());
     EXPECT_TRUE(s.playButton->isSelected());
     EXPECT_FALSE(app.store().hasKey(keys::currentStorm));
 

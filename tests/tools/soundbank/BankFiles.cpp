@@ -1,5 +1,8 @@
 #include "BankFiles.h"
 
+#include "engine/Recordings.h"
+#include "tools/soundbank/io/M4aReader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,24 +81,10 @@ StereoBuffer passWindow(std::string const& name, double secondsIntoPass, std::si
 
 StereoBuffer playedLoop(BankFile const& file, int passes)
 {
-    auto const start = static_cast<std::size_t>(file.loop.start);
-    auto const length = static_cast<std::size_t>(file.loop.length);
-    auto const fade = static_cast<std::size_t>(file.loop.crossfade);
-    auto const& x = file.frames;
-    StereoBuffer out(length * static_cast<std::size_t>(passes));
-    for (std::size_t pass = 0; pass < static_cast<std::size_t>(passes); ++pass)
-        for (std::size_t i = 0; i < length; ++i) {
-            std::size_t const o = pass * length + i;
-            if (pass > 0 && i < fade) {
-                double const w = (static_cast<double>(i) + 0.5) / static_cast<double>(fade);
-                out.left[o] = static_cast<float>((1 - w) * x.left[start + length + i] + w * x.left[start + i]);
-                out.right[o] = static_cast<float>((1 - w) * x.right[start + length + i] + w * x.right[start + i]);
-            } else {
-                out.left[o] = x.left[start + i];
-                out.right[o] = x.right[start + i];
-            }
-        }
-    return out;
+    return playLoop(file.frames,
+        LoopLayout { static_cast<std::size_t>(file.loop.start), static_cast<std::size_t>(file.loop.length),
+            static_cast<std::size_t>(file.loop.crossfade) },
+        passes);
 }
 
 StereoBuffer onePass(BankFile const& file)
@@ -103,28 +92,38 @@ StereoBuffer onePass(BankFile const& file)
     return playedLoop(file, 1);
 }
 
+namespace {
+
+// The file names of the recordings table's rows that pass the test, in table order.
+std::vector<std::string> tableNames(bool (*wanted)(Recording const&))
+{
+    std::vector<std::string> names;
+    for (auto const& recording : recordings::all)
+        if (wanted(recording))
+            names.emplace_back(recording.fileName);
+    return names;
+}
+
+}
+
 std::vector<std::string> const& rainBedNames()
 {
-    static std::vector<std::string> const names { "summer.m4a", "spring.m4a", "heavy.m4a", "forrest_master.m4a",
-        "super_1.m4a", "rolling.m4a" };
+    static std::vector<std::string> const names
+        = tableNames([](Recording const& recording) { return recording.role == RecordingRole::RainBed; });
     return names;
 }
 
 std::vector<std::string> const& loopingNames()
 {
-    static std::vector<std::string> const names = [] {
-        auto all = rainBedNames();
-        for (char const* name : { "birds.m4a", "custom1.m4a", "elements_3.m4a", "pad5.m4a", "pad4.m4a", "pad1.m4a" })
-            all.emplace_back(name);
-        return all;
-    }();
+    static std::vector<std::string> const names
+        = tableNames([](Recording const& recording) { return recording.loops; });
     return names;
 }
 
 std::vector<std::string> const& clapNames()
 {
-    static std::vector<std::string> const names { "thunder.m4a", "thunder1.m4a", "thunder2.m4a", "thunder3.m4a",
-        "thunder4.m4a" };
+    static std::vector<std::string> const names
+        = tableNames([](Recording const& recording) { return recording.role == RecordingRole::Clap; });
     return names;
 }
 

@@ -38,6 +38,7 @@ inline std::string fileTestName(::testing::TestParamInfo<std::string> const& par
     return param.param.substr(0, param.param.find('.'));
 }
 
+// From the recordings table, in its order.
 std::vector<std::string> const& rainBedNames(); // summer, spring, heavy, forest, intense, rolling
 std::vector<std::string> const& loopingNames(); // the twelve looping recordings
 std::vector<std::string> const& clapNames(); // thunder.m4a and thunder1..4.m4a

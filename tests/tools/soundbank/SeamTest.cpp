@@ -79,8 +79,9 @@ TEST(NoRhythm, ElementsDriftAgainstTheBeds)
         }
 }
 
-// The generator checks its own seams with its own small reader; it must read the files exactly
-// as the app's decoder does, or that check would be about a different sound.
+// The generator checks its seams through the app's decoder built in the generator's own flavour
+// (optimised, no sanitizers); it must read the files exactly as the app's build does, or that
+// check would be about a different sound.
 TEST(SeamCheck, GeneratorReaderMatchesTheAppDecoder)
 {
     auto const& file = bankFile("pad1.m4a");

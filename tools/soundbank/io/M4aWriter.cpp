@@ -11,6 +11,7 @@ extern "C" {
 #include <memory>
 
 #include "platform/audio/FfmpegHandles.h"
+#include "platform/audio/RecordingTags.h"
 #include <system_error>
 
 namespace nimbrel::soundbank {
@@ -79,14 +80,15 @@ platform::Status encode(std::filesystem::path const& path, StereoBuffer const& f
     avcodec_parameters_from_context(stream->codecpar, codec.get());
 
     if (loop) {
-        av_dict_set(&format->metadata, kLoopStartTag, std::to_string(loop->start).c_str(), 0);
-        av_dict_set(&format->metadata, kLoopLengthTag, std::to_string(loop->length).c_str(), 0);
-        av_dict_set(&format->metadata, kLoopCrossfadeTag, std::to_string(loop->crossfade).c_str(), 0);
+        av_dict_set(&format->metadata, platform::recordingTags::loopStart, std::to_string(loop->start).c_str(), 0);
+        av_dict_set(&format->metadata, platform::recordingTags::loopLength, std::to_string(loop->length).c_str(), 0);
+        av_dict_set(
+            &format->metadata, platform::recordingTags::loopCrossfade, std::to_string(loop->crossfade).c_str(), 0);
     }
     if (gainDb) {
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", *gainDb);
-        av_dict_set(&format->metadata, kGainTag, text, 0);
+        av_dict_set(&format->metadata, platform::recordingTags::gainDb, text, 0);
     }
     result = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0)

@@ -1,0 +1,61 @@
+# The recordings table (engine/Recordings.tsv) read once for the whole build: the engine's C++
+# gets it as rows of a header written here, the sound-bank generator's rule gets the file names.
+# Sets NIMBREL_RECORDING_FILES (the file names, in table order) and NIMBREL_GENERATED_INCLUDE_DIR
+# (where engine/RecordingsTable.inc is written).
+set(recordings_table ${PROJECT_SOURCE_DIR}/engine/Recordings.tsv)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${recordings_table})
+set(NIMBREL_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
+
+file(STRINGS ${recordings_table} table_lines)
+set(NIMBREL_RECORDING_FILES)
+set(table_rows "")
+set(line_number 0)
+foreach(line IN LISTS table_lines)
+  math(EXPR line_number "${line_number} + 1")
+  string(SUBSTRING "${line}" 0 1 first)
+  if(first STREQUAL "#" OR line STREQUAL "")
+    continue()
+  endif()
+  string(FIND "${line}" "\"" quote)
+  string(FIND "${line}" "\\" backslash)
+  if(NOT quote EQUAL -1 OR NOT backslash EQUAL -1)
+    message(FATAL_ERROR "${recordings_table}:${line_number}: no quotes or backslashes in a row")
+  endif()
+  string(REPLACE "\t" ";" fields "${line}")
+  list(LENGTH fields field_count)
+  if(NOT field_count EQUAL 6)
+    message(FATAL_ERROR
+      "${recordings_table}:${line_number}: ${field_count} fields, not 6 (file, role, player slot, playing, mixer level key, label, tab-separated)")
+  endif()
+  list(GET fields 0 file_name)
+  list(GET fields 1 role)
+  list(GET fields 2 slot)
+  list(GET fields 3 playing)
+  list(GET fields 4 level_key)
+  list(GET fields 5 label)
+  if(playing STREQUAL "loops")
+    set(loops true)
+  elseif(playing STREQUAL "once")
+    set(loops false)
+  else()
+    message(FATAL_ERROR "${recordings_table}:${line_number}: playing is \"loops\" or \"once\", not \"${playing}\"")
+  endif()
+  if(slot STREQUAL "-")
+    set(slot std::nullopt)
+  else()
+    set(slot PlayerSlot::${slot})
+  endif()
+  if(level_key STREQUAL "-")
+    set(level_key std::nullopt)
+  else()
+    set(level_key settings::keys::${level_key})
+  endif()
+  list(APPEND NIMBREL_RECORDING_FILES ${file_name})
+  string(APPEND table_rows
+    "    { \"${file_name}\", RecordingRole::${role}, ${slot}, ${loops}, ${level_key}, \"${label}\" },\n")
+endforeach()
+
+# Written only when it changes, so an edit to a comment of the table rebuilds nothing.
+file(CONFIGURE OUTPUT ${NIMBREL_GENERATED_INCLUDE_DIR}/engine/RecordingsTable.inc
+  CONTENT "// Written by the build from engine/Recordings.tsv; edit that file instead.\n${table_rows}"
+  @ONLY)
