@@ -4,6 +4,7 @@
 
 #include "tools/common/ToolArguments.h"
 #include "tools/soundbank/analysis/TextureStatistics.h"
+#include "tools/soundbank/analysis/TonalLines.h"
 #include "tools/soundbank/io/M4aReader.h"
 
 extern "C" {
@@ -91,5 +92,8 @@ int main(int argc, char** argv)
             std::printf(" %6.1f (%5.1f)", summary.modulationDb[r][m], kFieldRainModulation[r].fieldDb[m]);
         std::printf("\n");
     }
+    auto const line = strongestTonalLine(stretch);
+    std::printf(
+        "strongest narrow line: %.1f Hz, %.1f dB over its neighbourhood\n", line.frequencyHz, line.overNeighbourhoodDb);
     return 0;
 }
