@@ -1,11 +1,14 @@
 #include "app/PlayCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "app/CommandLineChecks.h"
 #include "platform/audio/AudioFileWriter.h"
@@ -13,6 +16,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/Decoder.h"
 #include "platform/audio/OfflineRenderer.h"
+#include "platform/audio/OutputLimiter.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 
@@ -58,6 +62,23 @@ void setUp(platform::AudioPlayer& player, PlayOptions const& options)
     player.setVolume(options.volume);
     player.setPan(options.pan);
     player.play();
+}
+
+// A recording whose gain tag lifts it (a thunder clap, stored at a safe peak and meant to play
+// louder over the rain at a fraction of full volume) would, alone at full volume, be pushed into
+// the output limiter, which would take its crack off. Its volume is capped so its loudest sample
+// stays under the limiter's ceiling; a recording without a lift plays as asked.
+float volumeUnderTheLimiter(platform::Decoder& decoder)
+{
+    float const gain = decoder.playbackGain();
+    if (gain <= 1.0f)
+        return 1.0f;
+    float peak = 0.0f;
+    std::vector<float> block(2 * 4800);
+    while (std::size_t const got = decoder.read(block.data(), block.size() / 2))
+        for (std::size_t i = 0; i < 2 * got; ++i)
+            peak = std::max(peak, std::fabs(block[i]));
+    return peak > 0.0f ? std::min(1.0f, platform::OutputLimiter::ceiling / (peak * gain)) : 1.0f;
 }
 
 int renderToFile(PlayOptions const& options)
@@ -131,11 +152,14 @@ int runPlayCommand(PlayOptions const& options)
         return 2;
     }
     // The decoder says why a file cannot be played, in one line.
-    if (auto probe = platform::Decoder::open(options.file); !probe) {
+    auto probe = platform::Decoder::open(options.file);
+    if (!probe) {
         std::fprintf(stderr, "nimbrel play: %s\n", probe.error().c_str());
         return 1;
     }
-    return options.output ? renderToFile(options) : playOnOutput(options);
+    PlayOptions played = options;
+    played.volume = std::min(options.volume, volumeUnderTheLimiter(*probe.value()));
+    return played.output ? renderToFile(played) : playOnOutput(played);
 }
 
 }

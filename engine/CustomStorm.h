@@ -21,8 +21,9 @@ class ThunderScheduler;
 
 // The custom storm (kind 5): hands the rain over from one bed to another over a rise time that
 // the approach chooses, starts a thunder schedule at the chosen level and lays a mood pad under
-// it. With a cycle other than "Infinte" the phase repeats every cycle length; each phase also
-// runs its follow-up step once, after its delay. Main thread only.
+// it. With a cycle other than "Infinte" the phase repeats every cycle length, handing the rain
+// over without a dip (the first phase is the storm's approach); each phase also runs its
+// follow-up step once, after its delay. Main thread only.
 class CustomStorm {
 public:
     // One row per "stormApproach" value.
@@ -55,6 +56,10 @@ public:
 private:
     void runPhase(Approach const& approach, int riseTime, int cycleLength, int thunderLevel);
     void runFollowUpStep(Approach const& approach);
+    void startRising(PlayerSlot slot, int riseTime);
+    void handOver(PlayerSlot incoming, int riseTime);
+    void equalPowerRamp(PlayerSlot slot, float from, float to, double seconds);
+    void cancelHandOver();
 
     platform::RunLoop& m_loop;
     platform::SettingsStore& m_store;
@@ -66,6 +71,9 @@ private:
     platform::ScopedTimer m_customStormTimer;
     // Each runs once, after its delay.
     std::vector<std::shared_ptr<platform::Timer>> m_followUpSteps;
+    // The straight pieces of a repeated cycle's hand-over still to come.
+    std::vector<std::shared_ptr<platform::Timer>> m_handOverSteps;
+    int m_phasesRun { 0 };
 };
 
 }

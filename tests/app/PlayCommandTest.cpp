@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -61,6 +63,46 @@ TEST(PlayCommand, RendersExactlyThePassesOfTheLoop)
             ASSERT_NEAR(y[f * 2 + c], 0.5f * expected, 1e-6) << "frame " << f;
         }
     }
+}
+
+// A clap as the sound bank stores one: a safe peak (0.8; lavfi's sine peaks at 1/8) and a gain tag that lifts it 8 dB
+// for playing over the rain at a fraction of full volume.
+fs::path liftedClap()
+{
+    auto path = scratchPath("lifted-clap.m4a");
+    if (!fs::exists(path)) {
+        std::string const command
+            = "ffmpeg -nostdin -v error -y -f lavfi -i "
+              "\"sine=frequency=220:sample_rate=48000:duration=1,volume=6.4,pan=stereo|c0=c0|c1=c0\" "
+              "-c:a alac -movie_timescale 48000 -movflags use_metadata_tags "
+              "-metadata nimbrel_gain_db=8 '"
+            + path.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    return path;
+}
+
+// Alone at full volume the lift would drive the clap 6 dB into the output limiter and flatten it;
+// play caps the volume so the loudest sample stays under the limiter's ceiling, and the clap comes
+// out as stored, only scaled.
+TEST(PlayCommand, PlaysALiftedClapWithoutTheLimiterActing)
+{
+    auto const output = scratchPath("lifted-clap.wav");
+    auto const outcome = play({ liftedClap().string(), "-o", output.string() });
+    ASSERT_EQ(outcome.status, 0) << outcome.errors;
+    auto const x = decodeWhole(liftedClap());
+    auto const y = decodeWhole(output);
+    ASSERT_GE(y.size(), x.size());
+    float peakX = 0.0f, peakY = 0.0f;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        peakX = std::max(peakX, std::fabs(x[i]));
+        peakY = std::max(peakY, std::fabs(y[i]));
+    }
+    EXPECT_LE(peakY, 0.75f);
+    EXPECT_GE(peakY, 0.7f); // as loud as it can be without limiting
+    float const scale = peakY / peakX;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR(y[i], scale * x[i], 1e-4) << "sample " << i;
 }
 
 TEST(PlayCommand, BadArgumentsExitWithTwoAndNameTheArgument)

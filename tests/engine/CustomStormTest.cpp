@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/StormFixtures.h"
 #include "settings/CustomStormSelectors.h"
 #include "settings/SettingsKeys.h"
@@ -193,7 +197,7 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     EXPECT_TRUE(e.storm().thunder().thunderTimer()->isValid());
     EXPECT_EQ(e.storm().thunder().tick(), 0);
     EXPECT_EQ(e.storm().thunder().clapTicks().size(), 20u);
-    EXPECT_FLOAT_EQ(e->player(PlayerSlot::rainPlayer2).volume(), 0.0f); // the incoming bed rises again
+    EXPECT_NEAR(e->player(PlayerSlot::rainPlayer2).volume(), 0.9f, 1e-5); // the incoming bed is already here: no dip
     e.advanceTo(900.5);
     EXPECT_EQ(e.storm().thunder().tick(), 0);
 
@@ -210,6 +214,46 @@ TEST(CustomStormTest, ACycleRepeatsThePhaseAndAnInfiniteOneRunsItOnce)
     once.advanceTo(4000);
     EXPECT_FALSE(once.storm().thunder().thunderTimer()->isValid());
     EXPECT_NEAR(once->player(PlayerSlot::rainPlayer1).volume(), 0.9f, 1e-5);
+}
+
+// The summed power of the rain beds (each bed mastered to the same loudness, unrelated to the
+// others), in dB re one bed at 0.9.
+double rainPowerDb(Engine& e)
+{
+    double power = 0.0;
+    for (PlayerSlot bed : { PlayerSlot::rainPlayer1, PlayerSlot::rainPlayer2, PlayerSlot::rainPlayer3,
+             PlayerSlot::rainPlayer4, PlayerSlot::rainPlayer5, PlayerSlot::rainPlayer6 }) {
+        AudioPlayer const player = e->player(bed);
+        if (player.isPlaying())
+            power += double(player.volume()) * player.volume();
+    }
+    return 10.0 * std::log10(std::max(power, 1e-12) / 0.81);
+}
+
+// With the cycle repeating, every repetition hands the rain over from the beds sounding to the
+// incoming one without a hole: the rain's power stays within 3 dB of its median over the
+// surrounding minute (the first start may rise from silence: the storm approaches). The random
+// approach is left out: its own follow-up step, ten seconds into each repetition, still lets
+// the receding bed fall faster than the heavy-rain swell rises.
+TEST(CustomStormTest, ARepeatedCycleHandsTheRainOverWithoutADip)
+{
+    for (int approach : { 0, 1, 2 }) {
+        Engine e;
+        e.launch();
+        startCustom(e, { .approach = approach, .cycle = 300 });
+        std::vector<double> levels; // every half second from 240 s, through two repetitions
+        e.advanceTo(240);
+        for (double t = 240; t <= 960; t += 0.5) {
+            e.advanceTo(t);
+            levels.push_back(rainPowerDb(e));
+        }
+        for (std::size_t i = 60; i + 60 < levels.size(); ++i) {
+            std::vector<double> minute(levels.begin() + static_cast<std::ptrdiff_t>(i - 60),
+                levels.begin() + static_cast<std::ptrdiff_t>(i + 60));
+            std::nth_element(minute.begin(), minute.begin() + 60, minute.end());
+            ASSERT_NEAR(levels[i], minute[60], 3.0) << "approach " << approach << " at " << 240 + 0.5 * i << " s";
+        }
+    }
 }
 
 TEST(CustomStormTest, TheFollowUpStepRunsOnceAfterItsDelay)

@@ -8,6 +8,8 @@
 #include "tools/soundbank/analysis/Loudness.h"
 #include "tools/soundbank/analysis/SeamScore.h"
 #include "tools/soundbank/analysis/SignalStats.h"
+#include "tools/soundbank/analysis/TextureStatistics.h"
+#include "tools/soundbank/analysis/TonalLines.h"
 #include "tools/soundbank/io/M4aReader.h"
 
 extern "C" {
@@ -15,6 +17,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -60,6 +63,53 @@ std::string figure(bool applies, char const* format, double value)
     return text;
 }
 
+// One row of the texture table: the figures the rain is held to (analysis/TextureStatistics.h).
+std::string textureRow(std::string const& name, StereoBuffer const& stretch)
+{
+    auto const summary = summariseTexture(measureTexture(stretch));
+    char line[512];
+    int used = std::snprintf(line, sizeof line, "| %s | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f |",
+        name.c_str(), summary.kurtosis, summary.skew, summary.neighbourCorrelation, summary.octaveCorrelation,
+        summary.channelCorrelationLow, summary.channelCorrelationHigh, summary.shareHighDb, summary.shareLowDb);
+    for (std::size_t r = 0; r < kFieldRainModulation.size(); ++r) {
+        std::string deviations;
+        for (std::size_t m = 0; m < 6; ++m)
+            deviations += (m ? " " : "")
+                + figure(true, "%+.1f", summary.modulationDb[r][m] - kFieldRainModulation[r].fieldDb[m]);
+        used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), " %s |", deviations.c_str());
+    }
+    return std::string(line) + "\n";
+}
+
+std::string textureHeader()
+{
+    return "\n## Texture against a field recording of moderate, dense rain\n\n"
+           "30 s of each bed (from 20 s into a pass) and of each storm render (from 60 s). Targets: envelope "
+           "kurtosis / skew 1.5-6 kHz <= 4.0 / 0.5 dense, <= 6 / 1.0 light (field 3.1-3.6 / 0.15-0.37); "
+           "envelope correlation below 3 kHz of neighbour bands <= 0.35, of bands four apart <= 0.2 (field 0.29 / "
+           "0.16); channel correlation >= 0.7 below 2 kHz, <= 0.2 above 4 kHz; modulation depth within +-3 dB of "
+           "the field recording (columns: measured minus field at 2 4 8 16 32 64 Hz).\n\n"
+           "| stretch | kurtosis | skew | neighbour corr | four-apart corr | L/R corr < 2 kHz | L/R corr > 4 kHz | "
+           "6-16 kHz share dB | < 700 Hz share dB | modulation < 700 Hz dB | 0.7-3 kHz dB | 3-16 kHz dB |\n"
+           "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+}
+
+// Offset and narrow lines of every recording.
+std::string cleanSignalRow(std::string const& name, StereoBuffer const& sound)
+{
+    auto mean = [](std::vector<float> const& x) {
+        double sum = 0.0;
+        for (float v : x)
+            sum += v;
+        return x.empty() ? 0.0 : sum / static_cast<double>(x.size());
+    };
+    auto const line = strongestTonalLine(sound);
+    char text[256];
+    std::snprintf(text, sizeof text, "| %s | %+.5f / %+.5f | %.1f Hz, %.1f dB |\n", name.c_str(), mean(sound.left),
+        mean(sound.right), line.frequencyHz, line.overNeighbourhoodDb);
+    return text;
+}
+
 // The table of every recording of the bank.
 bool describeBank(std::filesystem::path const& resources, std::ostringstream& table)
 {
@@ -69,6 +119,7 @@ bool describeBank(std::filesystem::path const& resources, std::ostringstream& ta
              "seam rank |\n"
           << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     bool failed = false;
+    std::string textures, clean;
     for (auto const& recipe : soundBankRecipes()) {
         auto decoded = readRecording(resources / recipe.fileName);
         if (!decoded) {
@@ -112,7 +163,15 @@ bool describeBank(std::filesystem::path const& resources, std::ostringstream& ta
         table << line;
         std::fputs(line, stdout);
         std::fflush(stdout);
+        if (recipe.role == Role::RainBed && body.frames() > 50 * 48000)
+            textures += textureRow(recipe.fileName, slice(body, 20 * 48000, 30 * 48000));
+        clean += cleanSignalRow(recipe.fileName, body);
     }
+    table << textureHeader() << textures
+          << "\n## Offset and narrow lines\n\nMean of each channel (at most 0.0005) and the narrow line standing "
+             "highest over its neighbourhood, 40 Hz-16 kHz (at most 6 dB in beds, brook and claps; pads and birds "
+             "are tones).\n\n| file | offset L / R | strongest line |\n|---|---|---|\n"
+          << clean;
     return !failed;
 }
 
@@ -152,6 +211,7 @@ bool describeRenders(std::vector<std::filesystem::path> const& renders, std::ost
     table << "\n## Storm renders\n\n| render | length s | I LUFS | TP dBTP | claps | clap rise over bed LU "
              "(min / median / max) |\n|---|---|---|---|---|---|\n";
     bool failed = false;
+    std::string textures;
     for (auto const& path : renders) {
         auto decoded = readRecording(path);
         if (!decoded) {
@@ -172,7 +232,10 @@ bool describeRenders(std::vector<std::filesystem::path> const& renders, std::ost
             spread.c_str());
         table << line;
         std::fputs(line, stdout);
+        if (sound.frames() > 90 * 48000)
+            textures += textureRow(path.filename().string(), slice(sound, 60 * 48000, 30 * 48000));
     }
+    table << textureHeader() << textures;
     return !failed;
 }
 

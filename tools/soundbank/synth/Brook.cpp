@@ -53,6 +53,12 @@ StereoBuffer renderBrook(std::size_t frames, SynthRandom& random)
             Biquad distance = Biquad::lowPass(3800.0, q);
             distance.applyPeriodic(out.channel(channel));
         }
+    // A faint spray of droplets over the water: with nothing above the splashes the encoder
+    // filled the empty top with steady lines of its own.
+    StereoBuffer const spray = periodicNoise(
+        frames, [](double f) { return highPassResponse(f, 3000.0, 2) * lowPassResponse(f, 14000.0, 2); },
+        [](double f) { return diffuseFieldCoherence(f, 0.17); }, random);
+    out.mix(spray, std::sqrt(bubblePower * std::pow(10.0, -42.0 / 10.0)));
     return out;
 }
 

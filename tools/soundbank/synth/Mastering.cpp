@@ -4,6 +4,7 @@
 #include "tools/soundbank/dsp/Biquad.h"
 #include "tools/soundbank/dsp/Limiter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nimbrel::soundbank {
@@ -25,11 +26,35 @@ void bandLimit(StereoBuffer& sound, bool periodic)
         }
 }
 
+// Drops and bubbles are not zero-mean, and thousands of them leave an offset a speaker cannot
+// play and a fade cannot hide (a step at every start and stop). A loop is periodic, so its mean is
+// exactly its offset; a one-shot goes through a high-pass far below thunder's deep roll.
+void removeOffset(StereoBuffer& sound, bool periodic)
+{
+    for (int channel = 0; channel < 2; ++channel) {
+        auto& x = sound.channel(channel);
+        if (periodic) {
+            double sum = 0.0;
+            for (float v : x)
+                sum += v;
+            auto const mean = static_cast<float>(sum / static_cast<double>(std::max<std::size_t>(1, x.size())));
+            for (float& v : x)
+                v -= mean;
+        } else {
+            for (double q : { 0.54, 1.31 }) {
+                Biquad filter = Biquad::highPass(8.0, q);
+                filter.apply(x);
+            }
+        }
+    }
+}
+
 }
 
 void masterLoop(StereoBuffer& loop, double targetLufs, double ceiling)
 {
     bandLimit(loop, true);
+    removeOffset(loop, true);
     for (int round = 0; round < 3; ++round) {
         double const loudness = Loudness(loop).integrated();
         loop.scale(std::pow(10.0, (targetLufs - loudness) / 20.0));
@@ -41,6 +66,7 @@ void masterLoop(StereoBuffer& loop, double targetLufs, double ceiling)
 double masterOneShot(StereoBuffer& sound, double targetMaxMomentary, double ceiling)
 {
     bandLimit(sound, false);
+    removeOffset(sound, false);
     // Only the highest cracks are held: a slow-releasing limiter a little above the loudness
     // keeps the strokes apart and the roll untouched.
     for (int round = 0; round < 3; ++round) {

@@ -15,7 +15,8 @@ void masterLoop(StereoBuffer& loop, double targetLufs, double ceiling);
 double masterOneShot(StereoBuffer& sound, double targetMaxMomentary, double ceiling);
 
 // How far a clap's true peak may stand over its loudest momentary loudness: at least 9 dB keeps
-// the crack, more than this would make the output limiter take too much off it in the mix.
-inline constexpr double kMaximumClapCrestDb = 12.5;
+// the crack; more leaves no headroom over the rain at the level claps play at, and the output
+// limiter would duck the rain under the clap's peaks.
+inline constexpr double kMaximumClapCrestDb = 10.0;
 
 }

@@ -37,6 +37,21 @@ std::vector<double> chordSpectrum(PadRecipe const& recipe, std::vector<int> cons
     return amplitude;
 }
 
+// The low end of a pad is one source (the same in both channels), so it neither thins out on a
+// mono speaker nor sounds phasey against the rain's coherent body; above, independent phases in
+// each channel give the pad its width.
+double padCoherence(double frequency)
+{
+    constexpr double kMonoBelowHz = 270.0;
+    constexpr double kWideAboveHz = 540.0;
+    if (frequency <= kMonoBelowHz)
+        return 1.0;
+    if (frequency >= kWideAboveHz)
+        return 0.0;
+    return 0.5
+        + 0.5 * std::cos(std::numbers::pi * std::log(frequency / kMonoBelowHz) / std::log(kWideAboveHz / kMonoBelowHz));
+}
+
 }
 
 StereoBuffer renderPad(PadRecipe const& recipe, std::size_t frames, SynthRandom& random)
@@ -51,7 +66,7 @@ StereoBuffer renderPad(PadRecipe const& recipe, std::size_t frames, SynthRandom&
                 auto const k = static_cast<std::size_t>(std::lround(f / binWidth));
                 return k < spectrum.size() ? spectrum[k] : 0.0;
             },
-            [](double) { return 0.0; }, random);
+            padCoherence, random);
         // Equal-power alternation between the chords, a whole number of swells per loop.
         for (std::size_t i = 0; i < frames; ++i) {
             double const phase

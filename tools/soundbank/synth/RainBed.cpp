@@ -3,6 +3,7 @@
 #include "tools/soundbank/dsp/Biquad.h"
 #include "tools/soundbank/dsp/PeriodicCurve.h"
 #include "tools/soundbank/dsp/PeriodicNoise.h"
+#include "tools/soundbank/synth/StereoShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -263,6 +264,17 @@ StereoBuffer renderRainBed(RainBedRecipe const& recipe, std::size_t frames, Synt
             drops.right[i] += static_cast<float>(rumble.right[i] * level);
         }
     }
+    // The body of the rain one wide source, the drops above it each somewhere else.
+    shapeStereo(drops, [](double f) {
+        constexpr double kBodyCorrelation = 0.85, kDropsCorrelation = 0.05;
+        constexpr double kBodyTopHz = 1800.0, kDropsFromHz = 3500.0;
+        if (f <= kBodyTopHz)
+            return kBodyCorrelation;
+        if (f >= kDropsFromHz)
+            return kDropsCorrelation;
+        double const x = std::log(f / kBodyTopHz) / std::log(kDropsFromHz / kBodyTopHz);
+        return kBodyCorrelation + (kDropsCorrelation - kBodyCorrelation) * (0.5 - 0.5 * std::cos(std::numbers::pi * x));
+    });
     return drops;
 }
 

@@ -57,9 +57,11 @@ Vec walk(Vec start, Vec direction, Vec preferred, double lean, double lengthMetr
         double const segment = random.uniform(5.0, 70.0);
         double const segmentWeight = weight * std::pow(10.0, random.normal(0.0, 3.0) / 20.0);
         // Irregular spacing and strength: evenly spaced sources would arrive as a pulse train
-        // and ring at its repetition rate.
+        // and ring at its repetition rate. Even spacing that only wanders (uniform steps round
+        // 1 m) left a hum at 343 Hz wherever the channel runs straight away from the listener;
+        // Poisson spacing has no rate to ring at.
         for (double s = 0.0; s < segment;) {
-            double const step = random.uniform(0.3, 1.7);
+            double const step = 0.05 + 0.95 * random.exponential();
             s += step;
             at = at + direction * step;
             sources.push_back({ at, segmentWeight * step * std::pow(10.0, random.normal(0.0, 2.0) / 20.0) });
@@ -205,8 +207,10 @@ StereoBuffer renderThunder(ThunderRecipe const& recipe, SynthRandom& random)
             std::size_t band = 0;
             while (r / 1000.0 > kBandEdgesKm[band])
                 ++band;
-            // N-waves stretch as they travel (weak-shock ageing).
-            double const stretched = half * std::pow(r / 1000.0, 0.25);
+            // N-waves stretch as they travel (weak-shock ageing), each by its own path: N-waves
+            // of one length would all share the nulls of its spectrum and colour the roll with
+            // steady peaks between them.
+            double const stretched = half * std::pow(r / 1000.0, 0.25) * std::exp(random.normal(0.0, 0.2));
             double const pan = std::clamp(
                 source.position.x / std::max(1.0, std::hypot(source.position.x, source.position.y)), -1.0, 1.0);
             auto const [left, right] = equalPowerPan(0.85 * pan);
