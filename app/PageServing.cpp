@@ -120,7 +120,7 @@ void PageServing::setNotice(Notice topic, std::string text)
     std::string shown;
     for (auto const& [_, notice] : m_notices)
         shown += (shown.empty() ? "" : " · ") + notice;
-    m_application->setNotice(shown.empty() ? std::nullopt : std::optional<std::string>(shown));
+    m_application->setNotice(shown);
 }
 
 }
