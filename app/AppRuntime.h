@@ -118,7 +118,7 @@ private:
     // The night's guards: they use the delegate's engine and the page, and go first.
     std::unique_ptr<OutputChangeGuard> m_outputGuard;
     std::unique_ptr<platform::SoundServerWatch> m_soundServerWatch;
-    platform::AudioSession::Observation m_deviceLossObservation;
+    platform::Subscription m_deviceLossObservation;
     std::unique_ptr<SuspendAfterSleep> m_suspendAfterSleep;
 };
 

@@ -1,12 +1,17 @@
 // The sleep-timer panel: the picker turns a time of day into a span from now (tomorrow's when the
 // time has passed today), the set control arms the engine's countdown with it, and the panel and
-// the timer-active icon say when the storm will stop.
+// the timer-active icon say when the storm will stop. Below the picker, the night's end: the fade
+// before the stop and whether the computer then suspends.
 
 #include "screens/main/SleepTimerPanel.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "platform/ui/DatePicker.h"
@@ -14,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/LayoutBindings.h"
+#include "platform/ui/SegmentedControl.h"
 #include "screens/main/PlayControl.h"
 #include "screens/main/PopoverAnimations.h"
 #include "settings/EngineSettings.h"
@@ -28,6 +34,32 @@ constexpr std::int32_t secondsPerDay = 86400;
 // Far beyond any date a picker shows; keeps the conversions below defined.
 constexpr double latestDate = 1e11;
 constexpr double iconPulseSeconds = 5.0;
+
+// The fade lengths the panel offers, in its order.
+struct FadeChoice {
+    double minutes;
+    char const* label;
+};
+constexpr std::array<FadeChoice, 5> fadeChoices { {
+    { 0, "off" },
+    { 1, "1" },
+    { 5, "5" },
+    { 15, "15" },
+    { 30, "30" },
+} };
+// The choices after the stop: the index is whether the computer suspends.
+constexpr std::array<char const*, 2> thenChoices { "stay awake", "suspend the computer" };
+
+// The offered length closest to a stored one: the command line stores any length (--sleep-fade
+// 90s is 1.5), which the panel shows as its nearest choice until the user picks one.
+int nearestFadeChoice(double minutes)
+{
+    auto const closest
+        = std::min_element(fadeChoices.begin(), fadeChoices.end(), [minutes](FadeChoice const& a, FadeChoice const& b) {
+              return std::fabs(a.minutes - minutes) < std::fabs(b.minutes - minutes);
+          });
+    return static_cast<int>(closest - fadeChoices.begin());
+}
 
 // The minute a time falls in, as a clock shows it then. The page's picker shows its date this way
 // (it drops the seconds), so the panel's line names the minute the picker shows: a stop at
@@ -63,6 +95,8 @@ void SleepTimerPanel::bind(ui::LayoutBindings& bindings)
     bindings.outlet("timerPicker", timerPicker);
     bindings.outlet("timerStopTimeLabel", timerStopTimeLabel);
     bindings.outlet("timerActive", timerActive);
+    bindings.outlet("sleepFadeSelector", sleepFadeSelector);
+    bindings.outlet("sleepThenSelector", sleepThenSelector);
     bindings.action("setTimer:", [this] { setTimer(); });
     bindings.action("toggleTimerMenu", [this] { toggleTimerMenu(); });
 }
@@ -75,11 +109,57 @@ void SleepTimerPanel::viewDidLoad()
     auto& store = m_context.store;
     m_timerObservation = store.observe(std::string(keys::timerInOperation),
         [this, &store](std::string_view key) { observeValueForKeyPath(key, &store); });
+    loadNightChoices();
 }
 
 void SleepTimerPanel::stopObserving()
 {
     m_timerObservation.reset();
+    m_fadeObservation.reset();
+    m_thenObservation.reset();
+}
+
+void SleepTimerPanel::loadNightChoices()
+{
+    std::vector<std::string> values;
+    std::vector<std::string> labels;
+    for (auto const& choice : fadeChoices) {
+        values.push_back(std::to_string(static_cast<int>(choice.minutes)));
+        labels.emplace_back(choice.label);
+    }
+    sleepFadeSelector->setItemValues(std::move(values));
+    sleepFadeSelector->setItemLabels(std::move(labels));
+    sleepThenSelector->setItemValues({ "false", "true" });
+    sleepThenSelector->setItemLabels({ thenChoices.begin(), thenChoices.end() });
+    showStoredFade();
+    showStoredThenSuspend();
+
+    // A pick goes to the engine, which stores it (and re-times a fade under way); the store's
+    // notification then shows it, as it shows a change made anywhere else.
+    sleepFadeSelector->addAction(ui::ControlEvent::ValueChanged, [this](ui::View&) {
+        auto const index = static_cast<std::size_t>(sleepFadeSelector->selectedIndex());
+        if (index < fadeChoices.size())
+            m_context.engine.setSleepFadeMinutes(fadeChoices[index].minutes);
+    });
+    sleepThenSelector->addAction(ui::ControlEvent::ValueChanged,
+        [this](ui::View&) { m_context.engine.setSleepThenSuspend(sleepThenSelector->selectedIndex() == 1); });
+    auto& store = m_context.store;
+    m_fadeObservation
+        = store.observe(std::string(keys::sleepFadeMinutes), [this](std::string_view) { showStoredFade(); });
+    m_thenObservation
+        = store.observe(std::string(keys::sleepThenSuspend), [this](std::string_view) { showStoredThenSuspend(); });
+}
+
+void SleepTimerPanel::showStoredFade()
+{
+    double const minutes = settings::readSleepFadeSeconds(m_context.store) / 60.0;
+    sleepFadeSelector->setSelectedIndex(nearestFadeChoice(minutes), ui::ChangeSource::Code);
+}
+
+void SleepTimerPanel::showStoredThenSuspend()
+{
+    bool const suspend = settings::read(m_context.store, keys::sleepThenSuspend);
+    sleepThenSelector->setSelectedIndex(suspend ? 1 : 0, ui::ChangeSource::Code);
 }
 
 void SleepTimerPanel::checkTimerActiveAndStartIcon()

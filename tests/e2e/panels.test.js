@@ -63,12 +63,19 @@ async function openMenuItem(page, item) {
 }
 
 describe('main screen panels', () => {
-  test('the sleep timer: a time two minutes ahead is set, the icon pulses and the stop time shows', async () => {
+  test('the sleep timer: a five-minute fade is picked, a time two minutes ahead is set, the icon pulses and the stop time shows', async () => {
     await withApp(async (app) => {
       const page = await openMain(app);
       await openMenuItem(page, 'timerButton');
       await shown(page, 'popoverTimer');
       await settled(page, 'popoverTimer');
+      // The fade before the stop: with nothing stored it is off; a pick is stored at once (the
+      // segment is checked once the app has taken it, which stores it before answering).
+      const fade = (label) => view(page, 'sleepFadeSelector').getByRole('radio', { name: label, exact: true });
+      assert.equal(await fade('off').getAttribute('aria-checked'), 'true');
+      await fade('5').click();
+      await page.waitForFunction(() => document.querySelector('[data-name="sleepFadeSelector"] [aria-checked="true"]')?.textContent === '5');
+      assert.equal(storedSettings(app).sleepFadeMinutes, 5);
       await screenshot(page, 'panel-timer');
       const ahead = new Date(Date.now() + 2 * 60 * 1000);
       const hhmm = `${String(ahead.getHours()).padStart(2, '0')}:${String(ahead.getMinutes()).padStart(2, '0')}`;
@@ -93,6 +100,7 @@ describe('main screen panels', () => {
       await openMenuItem(page, 'timerButton');
       await settled(page, 'popoverTimer');
       assert.equal(await view(page, 'timerStopTimeLabel').textContent(), `The storm stops at ${hhmm}`);
+      assert.equal(await fade('5').getAttribute('aria-checked'), 'true');
       await screenshot(page, 'panel-timer-armed');
       await page.close();
     });

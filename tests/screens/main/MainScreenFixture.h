@@ -50,6 +50,8 @@ struct MainViews {
     std::shared_ptr<ui::View> popoverTimerView = find<ui::View>("popoverTimerView");
     std::shared_ptr<ui::DatePicker> timerPicker = find<ui::DatePicker>("timerPicker");
     std::shared_ptr<ui::Label> timerStopTimeLabel = find<ui::Label>("timerStopTimeLabel");
+    std::shared_ptr<ui::SegmentedControl> sleepFadeSelector = find<ui::SegmentedControl>("sleepFadeSelector");
+    std::shared_ptr<ui::SegmentedControl> sleepThenSelector = find<ui::SegmentedControl>("sleepThenSelector");
     std::shared_ptr<ui::View> volumeDropView = find<ui::View>("volumeDropView");
     std::shared_ptr<ui::Slider> rainVolumeSlider = find<ui::Slider>("rainVolumeSlider");
     std::shared_ptr<ui::Button> menuButton = find<ui::Button>("menuButton");
@@ -84,6 +86,18 @@ inline void returningUser(platform::SettingsStore& store)
 {
     store.setBool(true, settings::keys::secondRun);
     store.setBool(true, settings::keys::firstRun);
+}
+
+// The wall time the sleep timer reads now.
+inline double wallNow(MainScreen& app)
+{
+    return MainScreen::wallStart + app.clock.now();
+}
+
+// The user turns the timer picker to `secondsFromNow`.
+inline void pickIn(MainScreen& app, double secondsFromNow)
+{
+    app.views().timerPicker->setDate(wallNow(app) + secondsFromNow, ui::ChangeSource::User);
 }
 
 inline double scaleAt(ui::View const& view, double time)

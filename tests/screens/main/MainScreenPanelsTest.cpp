@@ -36,16 +36,6 @@ std::shared_ptr<ui::View> tagged(int tag)
     return sender;
 }
 
-double wallNow(MainScreen& app)
-{
-    return MainScreen::wallStart + app.clock.now();
-}
-
-void pickIn(MainScreen& app, double secondsFromNow)
-{
-    app.views().timerPicker->setDate(wallNow(app) + secondsFromNow, ChangeSource::User);
-}
-
 bool counting(MainScreen& app)
 {
     auto const& timer = app.delegate().engine().sleepTimer().stopAudioTimer();
