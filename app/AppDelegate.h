@@ -81,8 +81,7 @@ public:
     }
     // The observer runs with true when a storm starts and false when all sound stops, whoever
     // started or stopped it, while the subscription lives.
-    [[nodiscard]] platform::Subscription observePlayback(
-        std::function<void(bool playing)> observer)
+    [[nodiscard]] platform::Subscription observePlayback(std::function<void(bool playing)> observer)
     {
         return m_engine.observePlayback(std::move(observer));
     }

@@ -77,8 +77,9 @@ TEST(AppRuntimeTest, AGivenRootScreenReplacesTheLoadingScreen)
     boost::asio::io_context io;
     platform::ManualClock clock;
     auto screen = std::make_shared<ui::ViewController>();
-    auto launched = AppRuntime::launch(
-        io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }), [&](ScreenContext const&) { return screen; });
+    auto launched
+        = AppRuntime::launch(io, clock, headless({ .resources = FixtureBank::directory(), .audioOut = "null" }),
+            [&](ScreenContext const&) { return screen; });
     ASSERT_TRUE(launched) << launched.error();
     auto const& runtime = *launched;
     EXPECT_EQ(runtime->application().rootViewController(), screen);
