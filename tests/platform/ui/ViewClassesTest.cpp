@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/PropertyTable.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -81,11 +82,9 @@ TEST(ViewClassesTest, ThePageAndTheProtocolNameThePropertiesTheAppSends)
         return protocol.substr(from, to == std::string::npos ? std::string::npos : to - from);
     };
     auto sentBy = [](View const& view) {
-        nlohmann::json properties;
-        view.encodeProperties(properties);
         std::set<std::string> keys;
-        for (auto const& [key, value] : properties.items())
-            keys.insert(key);
+        for (auto name : view.propertyTable().sentNames())
+            keys.insert(std::string(name));
         return keys;
     };
     auto const everyClass = sentBy(View());
