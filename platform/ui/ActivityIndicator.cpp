@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -50,34 +51,35 @@ void ActivityIndicator::setHidesWhenStopped(bool hides)
     changed();
 }
 
-void ActivityIndicator::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& ActivityIndicator::classProperties()
 {
-    View::encodeProperties(properties);
-    properties["animating"] = m_animating;
-    properties["style"] = m_style == ActivityIndicatorStyle::Bars ? "bars" : "spinner";
-    properties["tint"] = encodeColor(m_tint);
-    properties["size"] = m_size;
-    properties["hidesWhenStopped"] = m_hidesWhenStopped;
-}
-
-platform::Result<bool> ActivityIndicator::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "animating")
-        return decodeInto(value, decodeBool, [&](bool on) { on ? startAnimating() : stopAnimating(); });
-    if (key == "style") {
-        auto decode = [](nlohmann::json const& item) {
-            return decodeChoice<ActivityIndicatorStyle>(
-                item, { { "bars", ActivityIndicatorStyle::Bars }, { "spinner", ActivityIndicatorStyle::Spinner } });
-        };
-        return decodeInto(value, decode, [&](ActivityIndicatorStyle style) { setStyle(style); });
-    }
-    if (key == "tint")
-        return decodeInto(value, decodeColor, [&](auto color) { setTintColor(color); });
-    if (key == "size")
-        return decodeInto(value, decodeNumber, [&](double size) { setSize(size); });
-    if (key == "hidesWhenStopped")
-        return decodeInto(value, decodeBool, [&](bool hides) { setHidesWhenStopped(hides); });
-    return View::decodeProperty(key, value);
+    using P = PropertyOf<ActivityIndicator>;
+    auto decodeStyle = [](nlohmann::json const& item) {
+        return decodeChoice<ActivityIndicatorStyle>(
+            item, { { "bars", ActivityIndicatorStyle::Bars }, { "spinner", ActivityIndicatorStyle::Spinner } });
+    };
+    static PropertyTable const table(&View::classProperties(),
+        {
+            P::readWrite(
+                "animating", [](ActivityIndicator const& view) { return view.m_animating; }, decodeBool,
+                [](ActivityIndicator& view, bool on) { on ? view.startAnimating() : view.stopAnimating(); }),
+            P::readWrite(
+                "style",
+                [](ActivityIndicator const& view) {
+                    return view.m_style == ActivityIndicatorStyle::Bars ? "bars" : "spinner";
+                },
+                decodeStyle, [](ActivityIndicator& view, ActivityIndicatorStyle style) { view.setStyle(style); }),
+            P::readWrite(
+                "tint", [](ActivityIndicator const& view) { return encodeColor(view.m_tint); }, decodeColor,
+                [](ActivityIndicator& view, auto color) { view.setTintColor(color); }),
+            P::readWrite(
+                "size", [](ActivityIndicator const& view) { return view.m_size; }, decodeNumber,
+                [](ActivityIndicator& view, double size) { view.setSize(size); }),
+            P::readWrite(
+                "hidesWhenStopped", [](ActivityIndicator const& view) { return view.m_hidesWhenStopped; }, decodeBool,
+                [](ActivityIndicator& view, bool hides) { view.setHidesWhenStopped(hides); }),
+        });
+    return table;
 }
 
 }

@@ -31,8 +31,8 @@ public:
     bool hidesWhenStopped() const { return m_hidesWhenStopped; }
     void setHidesWhenStopped(bool hides);
 
-    void encodeProperties(nlohmann::json& properties) const override;
-    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    static PropertyTable const& classProperties();
+    PropertyTable const& propertyTable() const override { return classProperties(); }
 
 private:
     ActivityIndicatorStyle m_style;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -106,29 +107,6 @@ void Button::setFont(Font font)
     changed();
 }
 
-void Button::encodeProperties(nlohmann::json& properties) const
-{
-    Control::encodeProperties(properties);
-    nlohmann::json titles = nlohmann::json::object();
-    for (auto const& [state, title] : m_titles)
-        titles[std::string(controlStateName(state))] = title;
-    nlohmann::json colors = nlohmann::json::object();
-    for (auto const& [state, color] : m_titleColors)
-        colors[std::string(controlStateName(state))] = encodeColor(color);
-    nlohmann::json images = nlohmann::json::object();
-    for (auto const& [state, image] : m_images)
-        images[std::string(controlStateName(state))] = image;
-    nlohmann::json labels = nlohmann::json::object();
-    for (auto const& [state, label] : m_accessibilityLabels)
-        labels[std::string(controlStateName(state))] = label;
-    properties["titles"] = std::move(titles);
-    properties["accessibilityLabels"] = std::move(labels);
-    properties["titleColors"] = std::move(colors);
-    properties["images"] = std::move(images);
-    properties["font"] = encodeFont(m_font);
-    properties["selected"] = m_selected;
-}
-
 static platform::Result<std::map<ControlState, nlohmann::json>> decodeStateMap(nlohmann::json const& value)
 {
     using MapResult = platform::Result<std::map<ControlState, nlohmann::json>>;
@@ -144,43 +122,70 @@ static platform::Result<std::map<ControlState, nlohmann::json>> decodeStateMap(n
     return states;
 }
 
-platform::Result<bool> Button::decodeProperty(std::string_view key, nlohmann::json const& value)
+// A per-state property ("titles", "images", ...): sent as {state name: value}; set from such an
+// object one state at a time with `decode` and `set` (Button&, value, state).
+template <typename Item, typename Encode, typename Decode, typename Set>
+static PropertyEntry stateMapProperty(
+    std::string_view name, std::map<ControlState, Item> Button::*member, Encode encode, Decode decode, Set set)
 {
-    if (key == "selected")
-        return decodeInto(value, decodeBool, [&](bool selected) { setSelected(selected); });
-    if (key == "title")
-        return decodeInto(value, decodeString, [&](std::string title) { setTitle(std::move(title)); });
-    if (key == "image")
-        return decodeInto(value, decodeString, [&](std::string image) { setImage(std::move(image)); });
-    if (key == "titleColor")
-        return decodeInto(value, decodeColor, [&](auto color) { setTitleColor(color); });
-    if (key == "font")
-        return decodeInto(value, decodeFont, [&](Font font) { setFont(std::move(font)); });
-    if (key == "titles" || key == "images" || key == "titleColors" || key == "accessibilityLabels") {
-        auto states = decodeStateMap(value);
-        if (!states)
-            return platform::Result<bool>::failure(states.error());
-        for (auto const& [state, item] : *states) {
-            if (key == "titleColors") {
-                auto color = decodeColor(item);
-                if (!color)
-                    return platform::Result<bool>::failure(color.error());
-                setTitleColor(*color, state);
-                continue;
+    return PropertyOf<Button>::custom(
+        name,
+        [member, encode](Button const& button) {
+            nlohmann::json items = nlohmann::json::object();
+            for (auto const& [state, item] : button.*member)
+                items[std::string(controlStateName(state))] = encode(item);
+            return items;
+        },
+        [decode, set](Button& button, nlohmann::json const& value) -> platform::Result<bool> {
+            auto states = decodeStateMap(value);
+            if (!states)
+                return platform::Result<bool>::failure(states.error());
+            for (auto const& [state, item] : *states) {
+                auto decoded = decode(item);
+                if (!decoded)
+                    return platform::Result<bool>::failure(decoded.error());
+                set(button, std::move(*decoded), state);
             }
-            auto text = decodeString(item);
-            if (!text)
-                return platform::Result<bool>::failure(text.error());
-            if (key == "titles")
-                setTitle(*text, state);
-            else if (key == "accessibilityLabels")
-                setAccessibilityLabel(*text, state);
-            else
-                setImage(*text, state);
-        }
-        return true;
-    }
-    return Control::decodeProperty(key, value);
+            return true;
+        });
+}
+
+PropertyTable const& Button::classProperties()
+{
+    using P = PropertyOf<Button>;
+    auto asIs = [](std::string const& text) { return text; };
+    static PropertyTable const table(&Control::classProperties(),
+        {
+            stateMapProperty("titles", &Button::m_titles, asIs, decodeString,
+                [](Button& button, std::string title, ControlState state) {
+                    button.setTitle(std::move(title), state);
+                }),
+            stateMapProperty("accessibilityLabels", &Button::m_accessibilityLabels, asIs, decodeString,
+                [](Button& button, std::string label, ControlState state) {
+                    button.setAccessibilityLabel(std::move(label), state);
+                }),
+            stateMapProperty(
+                "titleColors", &Button::m_titleColors, [](Color const& color) { return encodeColor(color); },
+                decodeColor,
+                [](Button& button, auto color, ControlState state) { button.setTitleColor(color, state); }),
+            stateMapProperty("images", &Button::m_images, asIs, decodeString,
+                [](Button& button, std::string image, ControlState state) {
+                    button.setImage(std::move(image), state);
+                }),
+            P::readWrite(
+                "font", [](Button const& button) { return encodeFont(button.m_font); }, decodeFont,
+                [](Button& button, Font font) { button.setFont(std::move(font)); }),
+            P::readWrite(
+                "selected", [](Button const& button) { return button.m_selected; }, decodeBool,
+                [](Button& button, bool selected) { button.setSelected(selected); }),
+            // Shorthands for the Normal state's entry, as layouts usually write them.
+            P::writeOnly(
+                "title", decodeString, [](Button& button, std::string title) { button.setTitle(std::move(title)); }),
+            P::writeOnly(
+                "image", decodeString, [](Button& button, std::string image) { button.setImage(std::move(image)); }),
+            P::writeOnly("titleColor", decodeColor, [](Button& button, auto color) { button.setTitleColor(color); }),
+        });
+    return table;
 }
 
 bool Button::takesUserEvent(UserEventKind kind) const

@@ -43,8 +43,8 @@ public:
     Font const& font() const { return m_font; }
     void setFont(Font font);
 
-    void encodeProperties(nlohmann::json& properties) const override;
-    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    static PropertyTable const& classProperties();
+    PropertyTable const& propertyTable() const override { return classProperties(); }
     bool takesUserEvent(UserEventKind kind) const override;
     platform::Status applyUserEvent(UserEvent const& event) override;
 

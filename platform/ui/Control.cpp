@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -61,17 +62,16 @@ void Control::sendActions(ControlEvent event)
         action(*this);
 }
 
-void Control::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& Control::classProperties()
 {
-    View::encodeProperties(properties);
-    properties["enabled"] = m_enabled;
-}
-
-platform::Result<bool> Control::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "enabled")
-        return decodeInto(value, decodeBool, [&](bool enabled) { setEnabled(enabled); });
-    return View::decodeProperty(key, value);
+    using P = PropertyOf<Control>;
+    static PropertyTable const table(&View::classProperties(),
+        {
+            P::readWrite(
+                "enabled", [](Control const& control) { return control.m_enabled; }, decodeBool,
+                [](Control& control, bool enabled) { control.setEnabled(enabled); }),
+        });
+    return table;
 }
 
 }

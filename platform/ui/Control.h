@@ -34,8 +34,8 @@ public:
     // The events this class sends (layouts may bind actions to these only).
     virtual std::vector<ControlEvent> supportedEvents() const = 0;
 
-    void encodeProperties(nlohmann::json& properties) const override;
-    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    static PropertyTable const& classProperties();
+    PropertyTable const& propertyTable() const override { return classProperties(); }
 
 private:
     bool m_enabled { true };

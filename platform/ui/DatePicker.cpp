@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -47,37 +48,39 @@ void DatePicker::setTextColor(std::optional<Color> color)
     changed();
 }
 
-void DatePicker::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& DatePicker::classProperties()
 {
-    Control::encodeProperties(properties);
-    properties["date"] = m_date ? nlohmann::json(*m_date) : nlohmann::json(nullptr);
-    properties["mode"] = datePickerModeName(m_mode);
-    properties["minuteInterval"] = m_minuteInterval;
-    properties["textColor"] = encodeColor(m_textColor);
-}
-
-platform::Result<bool> DatePicker::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "date")
-        return decodeInto(value, decodeNumber, [&](double date) { setDate(date); });
-    if (key == "mode") {
-        auto decode = [](nlohmann::json const& item) {
-            return decodeChoice<DatePickerMode>(item,
-                { { "time", DatePickerMode::Time }, { "date", DatePickerMode::Date },
-                    { "dateAndTime", DatePickerMode::DateAndTime } });
-        };
-        return decodeInto(value, decode, [&](DatePickerMode mode) { setMode(mode); });
-    }
-    if (key == "minuteInterval") {
-        auto minutes = decodeInteger(value);
+    using P = PropertyOf<DatePicker>;
+    auto decodeMode = [](nlohmann::json const& item) {
+        return decodeChoice<DatePickerMode>(item,
+            { { "time", DatePickerMode::Time }, { "date", DatePickerMode::Date },
+                { "dateAndTime", DatePickerMode::DateAndTime } });
+    };
+    auto decodeMinuteInterval = [](nlohmann::json const& item) -> platform::Result<int> {
+        auto minutes = decodeInteger(item);
         if (!minutes || *minutes < 1 || *minutes > 30 || 60 % *minutes != 0)
-            return platform::Result<bool>::failure("minuteInterval must be a divisor of 60 from 1 to 30");
-        setMinuteInterval(*minutes);
-        return true;
-    }
-    if (key == "textColor")
-        return decodeInto(value, decodeColor, [&](auto color) { setTextColor(color); });
-    return Control::decodeProperty(key, value);
+            return platform::Result<int>::failure("minuteInterval must be a divisor of 60 from 1 to 30");
+        return *minutes;
+    };
+    static PropertyTable const table(&Control::classProperties(),
+        {
+            P::readWrite(
+                "date",
+                [](DatePicker const& picker) {
+                    return picker.m_date ? nlohmann::json(*picker.m_date) : nlohmann::json(nullptr);
+                },
+                decodeNumber, [](DatePicker& picker, double date) { picker.setDate(date); }),
+            P::readWrite(
+                "mode", [](DatePicker const& picker) { return datePickerModeName(picker.m_mode); }, decodeMode,
+                [](DatePicker& picker, DatePickerMode mode) { picker.setMode(mode); }),
+            P::readWrite(
+                "minuteInterval", [](DatePicker const& picker) { return picker.m_minuteInterval; },
+                decodeMinuteInterval, [](DatePicker& picker, int minutes) { picker.setMinuteInterval(minutes); }),
+            P::readWrite(
+                "textColor", [](DatePicker const& picker) { return encodeColor(picker.m_textColor); }, decodeColor,
+                [](DatePicker& picker, auto color) { picker.setTextColor(color); }),
+        });
+    return table;
 }
 
 bool DatePicker::takesUserEvent(UserEventKind kind) const

@@ -32,8 +32,8 @@ public:
     std::optional<Color> textColor() const { return m_textColor; }
     void setTextColor(std::optional<Color> color);
 
-    void encodeProperties(nlohmann::json& properties) const override;
-    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    static PropertyTable const& classProperties();
+    PropertyTable const& propertyTable() const override { return classProperties(); }
     bool takesUserEvent(UserEventKind kind) const override;
     platform::Status applyUserEvent(UserEvent const& event) override;
 

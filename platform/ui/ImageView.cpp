@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -39,26 +40,27 @@ void ImageView::setContentMode(ContentMode mode)
     changed();
 }
 
-void ImageView::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& ImageView::classProperties()
 {
-    View::encodeProperties(properties);
-    properties["image"] = m_image.empty() ? nlohmann::json(nullptr) : nlohmann::json(m_image);
-    properties["contentMode"] = contentModeName(m_contentMode);
-}
-
-platform::Result<bool> ImageView::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "image")
-        return decodeInto(value, decodeString, [&](std::string image) { setImage(std::move(image)); });
-    if (key == "contentMode") {
-        auto decode = [](nlohmann::json const& item) {
-            return decodeChoice<ContentMode>(item,
-                { { "scaleToFill", ContentMode::ScaleToFill }, { "aspectFit", ContentMode::AspectFit },
-                    { "aspectFill", ContentMode::AspectFill }, { "center", ContentMode::Center } });
-        };
-        return decodeInto(value, decode, [&](ContentMode mode) { setContentMode(mode); });
-    }
-    return View::decodeProperty(key, value);
+    using P = PropertyOf<ImageView>;
+    auto decodeContentMode = [](nlohmann::json const& item) {
+        return decodeChoice<ContentMode>(item,
+            { { "scaleToFill", ContentMode::ScaleToFill }, { "aspectFit", ContentMode::AspectFit },
+                { "aspectFill", ContentMode::AspectFill }, { "center", ContentMode::Center } });
+    };
+    static PropertyTable const table(&View::classProperties(),
+        {
+            P::readWrite(
+                "image",
+                [](ImageView const& view) {
+                    return view.m_image.empty() ? nlohmann::json(nullptr) : nlohmann::json(view.m_image);
+                },
+                decodeString, [](ImageView& view, std::string image) { view.setImage(std::move(image)); }),
+            P::readWrite(
+                "contentMode", [](ImageView const& view) { return contentModeName(view.m_contentMode); },
+                decodeContentMode, [](ImageView& view, ContentMode mode) { view.setContentMode(mode); }),
+        });
+    return table;
 }
 
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -44,37 +45,38 @@ void Label::setNumberOfLines(int lines)
     changed();
 }
 
-void Label::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& Label::classProperties()
 {
-    View::encodeProperties(properties);
-    properties["text"] = m_text;
-    properties["font"] = encodeFont(m_font);
-    properties["textColor"] = encodeColor(m_textColor);
-    properties["alignment"] = m_alignment == TextAlignment::Left ? "left"
-        : m_alignment == TextAlignment::Center                   ? "center"
-                                                                 : "right";
-    properties["lines"] = m_lines;
-}
-
-platform::Result<bool> Label::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "text")
-        return decodeInto(value, decodeString, [&](std::string text) { setText(std::move(text)); });
-    if (key == "font")
-        return decodeInto(value, decodeFont, [&](Font font) { setFont(std::move(font)); });
-    if (key == "textColor")
-        return decodeInto(value, decodeColor, [&](auto color) { setTextColor(color); });
-    if (key == "lines")
-        return decodeInto(value, decodeInteger, [&](int lines) { setNumberOfLines(lines); });
-    if (key == "alignment") {
-        auto decode = [](nlohmann::json const& item) {
-            return decodeChoice<TextAlignment>(item,
-                { { "left", TextAlignment::Left }, { "center", TextAlignment::Center },
-                    { "right", TextAlignment::Right } });
-        };
-        return decodeInto(value, decode, [&](TextAlignment alignment) { setAlignment(alignment); });
-    }
-    return View::decodeProperty(key, value);
+    using P = PropertyOf<Label>;
+    auto decodeAlignment = [](nlohmann::json const& item) {
+        return decodeChoice<TextAlignment>(item,
+            { { "left", TextAlignment::Left }, { "center", TextAlignment::Center },
+                { "right", TextAlignment::Right } });
+    };
+    static PropertyTable const table(&View::classProperties(),
+        {
+            P::readWrite(
+                "text", [](Label const& label) { return label.m_text; }, decodeString,
+                [](Label& label, std::string text) { label.setText(std::move(text)); }),
+            P::readWrite(
+                "font", [](Label const& label) { return encodeFont(label.m_font); }, decodeFont,
+                [](Label& label, Font font) { label.setFont(std::move(font)); }),
+            P::readWrite(
+                "textColor", [](Label const& label) { return encodeColor(label.m_textColor); }, decodeColor,
+                [](Label& label, auto color) { label.setTextColor(color); }),
+            P::readWrite(
+                "alignment",
+                [](Label const& label) {
+                    return label.m_alignment == TextAlignment::Left  ? "left"
+                        : label.m_alignment == TextAlignment::Center ? "center"
+                                                                     : "right";
+                },
+                decodeAlignment, [](Label& label, TextAlignment alignment) { label.setAlignment(alignment); }),
+            P::readWrite(
+                "lines", [](Label const& label) { return label.m_lines; }, decodeInteger,
+                [](Label& label, int lines) { label.setNumberOfLines(lines); }),
+        });
+    return table;
 }
 
 }

@@ -30,8 +30,8 @@ public:
     int numberOfLines() const { return m_lines; }
     void setNumberOfLines(int lines);
 
-    void encodeProperties(nlohmann::json& properties) const override;
-    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    static PropertyTable const& classProperties();
+    PropertyTable const& propertyTable() const override { return classProperties(); }
 
 private:
     std::string m_text;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -79,16 +80,13 @@ static char const* orderName(EmitterOrder order)
     return "unordered";
 }
 
-void ParticleView::encodeProperties(json& properties) const
+json ParticleView::encodeEmitter() const
 {
-    View::encodeProperties(properties);
-    if (!m_emitter) {
-        properties["emitter"] = nullptr;
-        return;
-    }
+    if (!m_emitter)
+        return nullptr;
     auto const& cell = m_emitter->cell;
     json image = cell.imagePng.empty() ? json(nullptr) : json("data:image/png;base64," + encodeBase64(cell.imagePng));
-    properties["emitter"] = json {
+    return json {
         { "shape", shapeName(m_emitter->shape) },
         { "order", orderName(m_emitter->order) },
         { "position", encodePoint(m_emitter->position) },
@@ -122,6 +120,17 @@ void ParticleView::encodeProperties(json& properties) const
                 { "spinRange", cell.spinRange },
             } },
     };
+}
+
+PropertyTable const& ParticleView::classProperties()
+{
+    // The emitter is set by the screens in code; layouts only place the view.
+    static PropertyTable const table(&View::classProperties(),
+        {
+            PropertyOf<ParticleView>::readOnly(
+                "emitter", [](ParticleView const& view) { return view.encodeEmitter(); }),
+        });
+    return table;
 }
 
 }

@@ -17,9 +17,12 @@ public:
     std::optional<Emitter> const& emitter() const { return m_emitter; }
     void setEmitter(std::optional<Emitter> emitter);
 
-    void encodeProperties(nlohmann::json& properties) const override;
+    static PropertyTable const& classProperties();
+    PropertyTable const& propertyTable() const override { return classProperties(); }
 
 private:
+    nlohmann::json encodeEmitter() const;
+
     std::optional<Emitter> m_emitter;
 };
 

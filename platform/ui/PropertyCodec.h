@@ -51,16 +51,4 @@ platform::Result<Enum> decodeChoice(
     return platform::Result<Enum>::failure("expected one of " + expected);
 }
 
-// The shape of every View::decodeProperty branch: decode the value with `decode` and hand it to
-// `set`; true (the key was known and set), or the decoder's failure.
-template <typename Decode, typename Set>
-platform::Result<bool> decodeInto(nlohmann::json const& value, Decode decode, Set set)
-{
-    auto decoded = decode(value);
-    if (!decoded)
-        return platform::Result<bool>::failure(decoded.error());
-    set(std::move(*decoded));
-    return true;
-}
-
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -61,39 +62,39 @@ std::string SegmentedControl::value() const
     return m_itemValues[static_cast<std::size_t>(m_selectedIndex)];
 }
 
-void SegmentedControl::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& SegmentedControl::classProperties()
 {
-    Control::encodeProperties(properties);
-    properties["itemLabels"] = m_itemLabels;
-    properties["itemValues"] = m_itemValues;
-    properties["labelFont"] = encodeFont(m_labelFont);
-    properties["selectedIndex"] = m_selectedIndex;
-    properties["tint"] = encodeColor(m_tint);
-    properties["textColor"] = encodeColor(m_textColor);
-}
-
-platform::Result<bool> SegmentedControl::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "itemValues")
-        return decodeInto(value, decodeStrings, [&](auto values) { setItemValues(std::move(values)); });
-    if (key == "itemLabels")
-        return decodeInto(value, decodeStrings, [&](auto labels) { setItemLabels(std::move(labels)); });
-    if (key == "labelFont")
-        return decodeInto(value, decodeFont, [&](Font font) { setLabelFont(std::move(font)); });
-    if (key == "tint")
-        return decodeInto(value, decodeColor, [&](auto color) { setTintColor(color); });
-    if (key == "textColor")
-        return decodeInto(value, decodeColor, [&](auto color) { setTextColor(color); });
-    if (key == "selectedIndex") {
-        auto index = decodeInteger(value);
-        if (!index)
-            return platform::Result<bool>::failure(index.error());
-        if (*index < 0 || *index >= static_cast<int>(numberOfItems()))
-            return platform::Result<bool>::failure("selectedIndex outside the items");
-        setSelectedIndex(*index);
-        return true;
-    }
-    return Control::decodeProperty(key, value);
+    using P = PropertyOf<SegmentedControl>;
+    static PropertyTable const table(&Control::classProperties(),
+        {
+            P::readWrite(
+                "itemLabels", [](SegmentedControl const& control) { return control.m_itemLabels; }, decodeStrings,
+                [](SegmentedControl& control, auto labels) { control.setItemLabels(std::move(labels)); }),
+            P::readWrite(
+                "itemValues", [](SegmentedControl const& control) { return control.m_itemValues; }, decodeStrings,
+                [](SegmentedControl& control, auto values) { control.setItemValues(std::move(values)); }),
+            P::readWrite(
+                "labelFont", [](SegmentedControl const& control) { return encodeFont(control.m_labelFont); },
+                decodeFont, [](SegmentedControl& control, Font font) { control.setLabelFont(std::move(font)); }),
+            P::custom(
+                "selectedIndex", [](SegmentedControl const& control) { return control.m_selectedIndex; },
+                [](SegmentedControl& control, nlohmann::json const& value) -> platform::Result<bool> {
+                    auto index = decodeInteger(value);
+                    if (!index)
+                        return platform::Result<bool>::failure(index.error());
+                    if (*index < 0 || *index >= static_cast<int>(control.numberOfItems()))
+                        return platform::Result<bool>::failure("selectedIndex outside the items");
+                    control.setSelectedIndex(*index);
+                    return true;
+                }),
+            P::readWrite(
+                "tint", [](SegmentedControl const& control) { return encodeColor(control.m_tint); }, decodeColor,
+                [](SegmentedControl& control, auto color) { control.setTintColor(color); }),
+            P::readWrite(
+                "textColor", [](SegmentedControl const& control) { return encodeColor(control.m_textColor); },
+                decodeColor, [](SegmentedControl& control, auto color) { control.setTextColor(color); }),
+        });
+    return table;
 }
 
 bool SegmentedControl::takesUserEvent(UserEventKind kind) const

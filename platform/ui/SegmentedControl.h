@@ -43,8 +43,8 @@ public:
     // The item value at the selected index ("" when there is none).
     std::string value() const;
 
-    void encodeProperties(nlohmann::json& properties) const override;
-    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    static PropertyTable const& classProperties();
+    PropertyTable const& propertyTable() const override { return classProperties(); }
     bool takesUserEvent(UserEventKind kind) const override;
     platform::Status applyUserEvent(UserEvent const& event) override;
 

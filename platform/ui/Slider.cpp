@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -30,27 +31,25 @@ void Slider::setTintColor(std::optional<Color> color)
     changed();
 }
 
-void Slider::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& Slider::classProperties()
 {
-    Control::encodeProperties(properties);
-    properties["value"] = m_value;
-    properties["minimum"] = m_minimum;
-    properties["maximum"] = m_maximum;
-    properties["tint"] = encodeColor(m_tint);
-}
-
-platform::Result<bool> Slider::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "value")
-        return decodeInto(value, decodeNumber, [&](double number) { setValue(number); });
-    if (key == "minimum")
-        return decodeInto(
-            value, decodeNumber, [&](double minimum) { setRange(minimum, std::max(minimum, m_maximum)); });
-    if (key == "maximum")
-        return decodeInto(value, decodeNumber, [&](double maximum) { setRange(m_minimum, maximum); });
-    if (key == "tint")
-        return decodeInto(value, decodeColor, [&](auto color) { setTintColor(color); });
-    return Control::decodeProperty(key, value);
+    using P = PropertyOf<Slider>;
+    static PropertyTable const table(&Control::classProperties(),
+        {
+            P::readWrite(
+                "value", [](Slider const& slider) { return slider.m_value; }, decodeNumber,
+                [](Slider& slider, double number) { slider.setValue(number); }),
+            P::readWrite(
+                "minimum", [](Slider const& slider) { return slider.m_minimum; }, decodeNumber,
+                [](Slider& slider, double minimum) { slider.setRange(minimum, std::max(minimum, slider.m_maximum)); }),
+            P::readWrite(
+                "maximum", [](Slider const& slider) { return slider.m_maximum; }, decodeNumber,
+                [](Slider& slider, double maximum) { slider.setRange(slider.m_minimum, maximum); }),
+            P::readWrite(
+                "tint", [](Slider const& slider) { return encodeColor(slider.m_tint); }, decodeColor,
+                [](Slider& slider, auto color) { slider.setTintColor(color); }),
+        });
+    return table;
 }
 
 bool Slider::takesUserEvent(UserEventKind kind) const

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -42,37 +43,41 @@ void VideoView::setMuted(bool muted)
     changed();
 }
 
-void VideoView::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& VideoView::classProperties()
 {
-    View::encodeProperties(properties);
-    properties["file"] = m_file.empty() ? nlohmann::json(nullptr) : nlohmann::json(m_file);
-    properties["gravity"] = m_gravity == VideoGravity::AspectFill ? "aspectFill"
-        : m_gravity == VideoGravity::AspectFit                    ? "aspectFit"
-                                                                  : "resize";
-    properties["playing"] = m_playing;
-    properties["loops"] = m_loops;
-    properties["muted"] = m_muted;
-}
-
-platform::Result<bool> VideoView::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "file")
-        return decodeInto(value, decodeString, [&](std::string file) { setFile(std::move(file)); });
-    if (key == "gravity") {
-        auto decode = [](nlohmann::json const& item) {
-            return decodeChoice<VideoGravity>(item,
-                { { "aspectFill", VideoGravity::AspectFill }, { "aspectFit", VideoGravity::AspectFit },
-                    { "resize", VideoGravity::Resize } });
-        };
-        return decodeInto(value, decode, [&](VideoGravity gravity) { setGravity(gravity); });
-    }
-    if (key == "playing")
-        return decodeInto(value, decodeBool, [&](bool playing) { playing ? play() : pause(); });
-    if (key == "loops")
-        return decodeInto(value, decodeBool, [&](bool loops) { setLoops(loops); });
-    if (key == "muted")
-        return decodeInto(value, decodeBool, [&](bool muted) { setMuted(muted); });
-    return View::decodeProperty(key, value);
+    using P = PropertyOf<VideoView>;
+    auto decodeGravity = [](nlohmann::json const& item) {
+        return decodeChoice<VideoGravity>(item,
+            { { "aspectFill", VideoGravity::AspectFill }, { "aspectFit", VideoGravity::AspectFit },
+                { "resize", VideoGravity::Resize } });
+    };
+    static PropertyTable const table(&View::classProperties(),
+        {
+            P::readWrite(
+                "file",
+                [](VideoView const& view) {
+                    return view.m_file.empty() ? nlohmann::json(nullptr) : nlohmann::json(view.m_file);
+                },
+                decodeString, [](VideoView& view, std::string file) { view.setFile(std::move(file)); }),
+            P::readWrite(
+                "gravity",
+                [](VideoView const& view) {
+                    return view.m_gravity == VideoGravity::AspectFill ? "aspectFill"
+                        : view.m_gravity == VideoGravity::AspectFit   ? "aspectFit"
+                                                                      : "resize";
+                },
+                decodeGravity, [](VideoView& view, VideoGravity gravity) { view.setGravity(gravity); }),
+            P::readWrite(
+                "playing", [](VideoView const& view) { return view.m_playing; }, decodeBool,
+                [](VideoView& view, bool playing) { playing ? view.play() : view.pause(); }),
+            P::readWrite(
+                "loops", [](VideoView const& view) { return view.m_loops; }, decodeBool,
+                [](VideoView& view, bool loops) { view.setLoops(loops); }),
+            P::readWrite(
+                "muted", [](VideoView const& view) { return view.m_muted; }, decodeBool,
+                [](VideoView& view, bool muted) { view.setMuted(muted); }),
+        });
+    return table;
 }
 
 }

@@ -28,8 +28,8 @@ public:
     bool isMuted() const { return m_muted; }
     void setMuted(bool muted);
 
-    void encodeProperties(nlohmann::json& properties) const override;
-    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    static PropertyTable const& classProperties();
+    PropertyTable const& propertyTable() const override { return classProperties(); }
 
 private:
     std::string m_file;

@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ChangeGeneration.h"
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -469,7 +470,7 @@ static json encodeComponents(AnimatableProperty property, std::vector<double> co
     return json(components);
 }
 
-void View::encodeAnimations(json& properties) const
+json View::encodeAnimations() const
 {
     json animations = json::object();
     for (auto const& [property, animation] : m_viewAnimations) {
@@ -501,68 +502,85 @@ void View::encodeAnimations(json& properties) const
             { "repeat", std::isinf(animation.repeatCount) ? json("forever") : json(animation.repeatCount) },
         };
     }
-    properties["animations"] = std::move(animations);
+    return animations;
+}
+
+json View::encodeMotion() const
+{
+    if (!m_motion)
+        return nullptr;
+    return json {
+        { "start", m_motion->start },
+        { "velocity", encodePoint(m_motion->velocity) },
+        { "acceleration", encodePoint(m_motion->acceleration) },
+    };
+}
+
+PropertyTable const& View::classProperties()
+{
+    using P = PropertyOf<View>;
+    auto nameOrNull = [](std::string const& text) { return text.empty() ? json(nullptr) : json(text); };
+    static PropertyTable const table(nullptr,
+        {
+            P::readOnly("name", [=](View const& view) { return nameOrNull(view.m_name); }),
+            P::readWrite(
+                "accessibilityLabel", [=](View const& view) { return nameOrNull(view.m_accessibilityLabel); },
+                decodeString, [](View& view, std::string label) { view.setAccessibilityLabel(std::move(label)); }),
+            P::readWrite(
+                "frame", [](View const& view) { return encodeRect(view.m_frame); }, decodeRect,
+                [](View& view, Rect rect) { view.setFrame(rect); }),
+            P::readWrite(
+                "hidden", [](View const& view) { return view.m_hidden; }, decodeBool,
+                [](View& view, bool hidden) { view.setHidden(hidden); }),
+            P::readWrite(
+                "alpha", [](View const& view) { return view.m_alpha; }, decodeNumber,
+                [](View& view, double alpha) { view.setAlpha(alpha); }),
+            P::readWrite(
+                "backgroundColor", [](View const& view) { return encodeColor(view.m_backgroundColor); }, decodeColor,
+                [](View& view, auto color) { view.setBackgroundColor(color); }),
+            P::readWrite(
+                "transform", [](View const& view) { return encodeTransform(view.m_transform); }, decodeTransform,
+                [](View& view, Transform transform) { view.setTransform(transform); }),
+            P::readWrite(
+                "cornerRadius", [](View const& view) { return view.m_cornerRadius; }, decodeNumber,
+                [](View& view, double radius) { view.setCornerRadius(radius); }),
+            P::readWrite(
+                "borderWidth", [](View const& view) { return view.m_borderWidth; }, decodeNumber,
+                [](View& view, double width) { view.setBorderWidth(width); }),
+            P::readWrite(
+                "borderColor", [](View const& view) { return encodeColor(view.m_borderColor); }, decodeColor,
+                [](View& view, auto color) { view.setBorderColor(color); }),
+            P::readWrite(
+                "clipsToBounds", [](View const& view) { return view.m_clipsToBounds; }, decodeBool,
+                [](View& view, bool clips) { view.setClipsToBounds(clips); }),
+            P::readWrite(
+                "tag", [](View const& view) { return view.m_tag; }, decodeInteger,
+                [](View& view, int tag) { view.setTag(tag); }),
+            P::readWrite(
+                "userInteraction", [](View const& view) { return view.m_userInteraction; }, decodeBool,
+                [](View& view, bool enabled) { view.setUserInteractionEnabled(enabled); }),
+            P::readOnly("tappable", [](View const& view) { return view.hasTapRecognizers(); }),
+            P::readOnly("subviews",
+                [](View const& view) {
+                    json subviews = json::array();
+                    for (auto const& subview : view.m_subviews)
+                        subviews.push_back(subview->id());
+                    return subviews;
+                }),
+            P::readOnly("animations", [](View const& view) { return view.encodeAnimations(); }),
+            P::readOnly("motion", [](View const& view) { return view.encodeMotion(); }),
+        });
+    return table;
 }
 
 void View::encodeProperties(json& properties) const
 {
-    properties["name"] = m_name.empty() ? json(nullptr) : json(m_name);
-    properties["accessibilityLabel"] = m_accessibilityLabel.empty() ? json(nullptr) : json(m_accessibilityLabel);
-    properties["frame"] = encodeRect(m_frame);
-    properties["hidden"] = m_hidden;
-    properties["alpha"] = m_alpha;
-    properties["backgroundColor"] = encodeColor(m_backgroundColor);
-    properties["transform"] = encodeTransform(m_transform);
-    properties["cornerRadius"] = m_cornerRadius;
-    properties["borderWidth"] = m_borderWidth;
-    properties["borderColor"] = encodeColor(m_borderColor);
-    properties["clipsToBounds"] = m_clipsToBounds;
-    properties["tag"] = m_tag;
-    properties["userInteraction"] = m_userInteraction;
-    properties["tappable"] = hasTapRecognizers();
-    json subviews = json::array();
-    for (auto const& subview : m_subviews)
-        subviews.push_back(subview->id());
-    properties["subviews"] = std::move(subviews);
-    encodeAnimations(properties);
-    if (m_motion) {
-        properties["motion"] = json {
-            { "start", m_motion->start },
-            { "velocity", encodePoint(m_motion->velocity) },
-            { "acceleration", encodePoint(m_motion->acceleration) },
-        };
-    } else {
-        properties["motion"] = nullptr;
-    }
+    propertyTable().encode(*this, properties);
 }
 
 platform::Result<bool> View::decodeProperty(std::string_view key, json const& value)
 {
-    if (key == "frame")
-        return decodeInto(value, decodeRect, [&](Rect rect) { setFrame(rect); });
-    if (key == "hidden")
-        return decodeInto(value, decodeBool, [&](bool hidden) { setHidden(hidden); });
-    if (key == "alpha")
-        return decodeInto(value, decodeNumber, [&](double alpha) { setAlpha(alpha); });
-    if (key == "backgroundColor")
-        return decodeInto(value, decodeColor, [&](auto color) { setBackgroundColor(color); });
-    if (key == "transform")
-        return decodeInto(value, decodeTransform, [&](Transform transform) { setTransform(transform); });
-    if (key == "cornerRadius")
-        return decodeInto(value, decodeNumber, [&](double radius) { setCornerRadius(radius); });
-    if (key == "borderWidth")
-        return decodeInto(value, decodeNumber, [&](double width) { setBorderWidth(width); });
-    if (key == "borderColor")
-        return decodeInto(value, decodeColor, [&](auto color) { setBorderColor(color); });
-    if (key == "clipsToBounds")
-        return decodeInto(value, decodeBool, [&](bool clips) { setClipsToBounds(clips); });
-    if (key == "tag")
-        return decodeInto(value, decodeInteger, [&](int tag) { setTag(tag); });
-    if (key == "userInteraction")
-        return decodeInto(value, decodeBool, [&](bool enabled) { setUserInteractionEnabled(enabled); });
-    if (key == "accessibilityLabel")
-        return decodeInto(value, decodeString, [&](std::string label) { setAccessibilityLabel(std::move(label)); });
-    return false;
+    return propertyTable().decode(*this, key, value);
 }
 
 bool View::takesUserEvent(UserEventKind kind) const

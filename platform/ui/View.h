@@ -21,6 +21,8 @@
 
 namespace nimbrel::ui {
 
+class PropertyTable;
+
 // Constant acceleration of a view's frame origin from a start time (set by the gravity animator).
 struct Motion {
     double start { 0 };
@@ -143,14 +145,16 @@ public:
     std::optional<Motion> const& motion() const { return m_motion; }
     void setMotion(std::optional<Motion> motion);
 
-    // A class speaks the protocol through these three (PROTOCOL.md "Properties" and "Inbound
-    // messages"); each subclass handles its own part and hands the rest to its base class.
-    //
+    // A class speaks the protocol (PROTOCOL.md "Properties" and "Inbound messages") through its
+    // property table, which names each of its own properties once and chains its base class's:
+    // a subclass defines its own classProperties() and returns it from propertyTable().
+    static PropertyTable const& classProperties();
+    virtual PropertyTable const& propertyTable() const { return classProperties(); }
     // Its property set, as the pages receive it.
-    virtual void encodeProperties(nlohmann::json& properties) const;
+    void encodeProperties(nlohmann::json& properties) const;
     // Sets one property from a layout file: true when set, false when the key is no property of
     // this class, a failure saying what was wrong with the value otherwise.
-    virtual platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value);
+    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value);
     // Whether this class takes the kind of user event at all (a View takes taps when it has a
     // tap recogniser), and applying one that passed every other check. A failure is a value out
     // of the view's range, in words; nothing has changed then.
@@ -174,7 +178,8 @@ private:
     void removeFinishedViewAnimation(AnimatableProperty property, std::uint64_t serial);
     void removeFinishedLayerAnimation(std::string const& key, std::uint64_t serial);
     std::optional<double> layerValue(LayerKeyPath keyPath, double time) const;
-    void encodeAnimations(nlohmann::json& properties) const;
+    nlohmann::json encodeAnimations() const;
+    nlohmann::json encodeMotion() const;
 
     int m_id { 0 };
     std::uint64_t m_changeStamp { 0 };

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -27,18 +28,17 @@ void VolumeView::setTintColor(std::optional<Color> color)
     changed();
 }
 
-void VolumeView::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& VolumeView::classProperties()
 {
-    Control::encodeProperties(properties);
-    properties["volume"] = volume();
-    properties["tint"] = encodeColor(m_tint);
-}
-
-platform::Result<bool> VolumeView::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "tint")
-        return decodeInto(value, decodeColor, [&](auto color) { setTintColor(color); });
-    return Control::decodeProperty(key, value);
+    using P = PropertyOf<VolumeView>;
+    static PropertyTable const table(&Control::classProperties(),
+        {
+            P::readOnly("volume", [](VolumeView const& view) { return view.volume(); }),
+            P::readWrite(
+                "tint", [](VolumeView const& view) { return encodeColor(view.m_tint); }, decodeColor,
+                [](VolumeView& view, auto color) { view.setTintColor(color); }),
+        });
+    return table;
 }
 
 bool VolumeView::takesUserEvent(UserEventKind kind) const

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -18,23 +19,23 @@ void WeatherView::setAnimation(WeatherAnimation animation)
     changed();
 }
 
-void WeatherView::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& WeatherView::classProperties()
 {
-    View::encodeProperties(properties);
-    properties["animation"] = m_animation == WeatherAnimation::RainWithLightning ? nlohmann::json("rainWithLightning")
-                                                                                 : nlohmann::json(nullptr);
-}
-
-platform::Result<bool> WeatherView::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "animation") {
-        auto decode = [](nlohmann::json const& item) {
-            return decodeChoice<WeatherAnimation>(
-                item, { { "rainWithLightning", WeatherAnimation::RainWithLightning } });
-        };
-        return decodeInto(value, decode, [&](WeatherAnimation animation) { setAnimation(animation); });
-    }
-    return View::decodeProperty(key, value);
+    using P = PropertyOf<WeatherView>;
+    auto decodeAnimation = [](nlohmann::json const& item) {
+        return decodeChoice<WeatherAnimation>(item, { { "rainWithLightning", WeatherAnimation::RainWithLightning } });
+    };
+    static PropertyTable const table(&View::classProperties(),
+        {
+            P::readWrite(
+                "animation",
+                [](WeatherView const& view) {
+                    return view.m_animation == WeatherAnimation::RainWithLightning ? nlohmann::json("rainWithLightning")
+                                                                                   : nlohmann::json(nullptr);
+                },
+                decodeAnimation, [](WeatherView& view, WeatherAnimation animation) { view.setAnimation(animation); }),
+        });
+    return table;
 }
 
 }

@@ -18,8 +18,8 @@ public:
     void setAnimation(WeatherAnimation animation);
     void showRainWithLightning() { setAnimation(WeatherAnimation::RainWithLightning); }
 
-    void encodeProperties(nlohmann::json& properties) const override;
-    platform::Result<bool> decodeProperty(std::string_view key, nlohmann::json const& value) override;
+    static PropertyTable const& classProperties();
+    PropertyTable const& propertyTable() const override { return classProperties(); }
 
 private:
     WeatherAnimation m_animation { WeatherAnimation::None };

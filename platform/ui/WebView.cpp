@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ui/PropertyCodec.h"
+#include "platform/ui/PropertyTable.h"
 
 namespace nimbrel::ui {
 
@@ -25,24 +26,26 @@ void WebView::setScrollEnabled(bool enabled)
     changed();
 }
 
-void WebView::encodeProperties(nlohmann::json& properties) const
+PropertyTable const& WebView::classProperties()
 {
-    View::encodeProperties(properties);
-    properties["url"] = m_url.empty() ? nlohmann::json(nullptr) : nlohmann::json(m_url);
-    properties["loadCount"] = m_loadCount;
-    properties["opaque"] = m_opaque;
-    properties["scrollEnabled"] = m_scrollEnabled;
-}
-
-platform::Result<bool> WebView::decodeProperty(std::string_view key, nlohmann::json const& value)
-{
-    if (key == "url")
-        return decodeInto(value, decodeString, [&](std::string url) { loadRequest(std::move(url)); });
-    if (key == "opaque")
-        return decodeInto(value, decodeBool, [&](bool opaque) { setOpaque(opaque); });
-    if (key == "scrollEnabled")
-        return decodeInto(value, decodeBool, [&](bool enabled) { setScrollEnabled(enabled); });
-    return View::decodeProperty(key, value);
+    using P = PropertyOf<WebView>;
+    static PropertyTable const table(&View::classProperties(),
+        {
+            P::readWrite(
+                "url",
+                [](WebView const& view) {
+                    return view.m_url.empty() ? nlohmann::json(nullptr) : nlohmann::json(view.m_url);
+                },
+                decodeString, [](WebView& view, std::string url) { view.loadRequest(std::move(url)); }),
+            P::readOnly("loadCount", [](WebView const& view) { return view.m_loadCount; }),
+            P::readWrite(
+                "opaque", [](WebView const& view) { return view.m_opaque; }, decodeBool,
+                [](WebView& view, bool opaque) { view.setOpaque(opaque); }),
+            P::readWrite(
+                "scrollEnabled", [](WebView const& view) { return view.m_scrollEnabled; }, decodeBool,
+                [](WebView& view, bool enabled) { view.setScrollEnabled(enabled); }),
+        });
+    return table;
 }
 
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/PropertyTable.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -37,6 +38,50 @@ TEST(ViewClassesTest, EveryNameMakesAViewOfThatClass)
     EXPECT_FALSE(makeViewOfClass("Window")) << "layouts never make windows";
     EXPECT_FALSE(makeViewOfClass("button"));
     EXPECT_FALSE(makeViewOfClass(""));
+}
+
+// A property's entry both sends and sets it, so the two must agree on the value's form: a view
+// set up as a layout would set it sends a property set that, handed to a fresh view of its
+// class, is taken whole and sent again unchanged. Null means "none" and is never set.
+TEST(ViewClassesTest, WhatAViewSendsSetsTheSameViewAgain)
+{
+    // Values other than each class's defaults, by property name; a class takes the ones it has.
+    auto const layout = nlohmann::json::parse(R"({
+        "accessibilityLabel": "Rain", "alignment": "center", "alpha": 0.5, "animating": true,
+        "animation": "rainWithLightning", "backgroundColor": "#10203040", "borderColor": [0.5, 0.25, 1],
+        "borderWidth": 2, "clipsToBounds": true, "contentMode": "aspectFill", "cornerRadius": 4,
+        "date": 3600, "enabled": false, "file": "videos/rain.mp4", "font": {"family": "Avenir", "size": 13},
+        "frame": [1, 2, 30, 40], "gravity": "resize", "hidden": true, "hidesWhenStopped": false,
+        "image": "images/storm.png", "images": {"selected": "images/stop.png"},
+        "itemLabels": ["Short", "Long"], "itemValues": ["short", "long"], "labelFont": {"size": 11},
+        "lines": 2, "loops": false, "maximum": 8, "minimum": 2, "minuteInterval": 15, "mode": "date",
+        "muted": true, "opaque": false, "playing": true, "scrollEnabled": false, "selected": true,
+        "selectedIndex": 1, "size": 24, "style": "bars", "tag": 7, "text": "Thunder", "textColor": "#FFFFFF",
+        "tint": "#00FF00", "titleColors": {"disabled": "#808080"}, "titles": {"normal": "Play", "selected": "Stop"},
+        "accessibilityLabels": {"selected": "Stop"}, "transform": [2, 0.5], "url": "about:blank",
+        "userInteraction": false, "value": 5
+    })");
+    for (auto name : viewClassNames()) {
+        auto const sender = makeViewOfClass(name);
+        for (auto const& [key, value] : layout.items()) {
+            auto const set = sender->decodeProperty(key, value);
+            ASSERT_TRUE(set) << name << "." << key << ": " << set.error();
+        }
+        nlohmann::json sent;
+        sender->encodeProperties(sent);
+
+        auto const receiver = makeViewOfClass(name);
+        for (auto const& [key, value] : sent.items()) {
+            if (value.is_null())
+                continue;
+            auto const set = receiver->decodeProperty(key, value);
+            ASSERT_TRUE(set) << name << " refuses the " << key << " it sent: " << set.error();
+        }
+        nlohmann::json again;
+        receiver->encodeProperties(again);
+        for (auto const& [key, value] : sent.items())
+            EXPECT_EQ(again[key], value) << name << "." << key;
+    }
 }
 
 // A class is its C++ files, its page module and its protocol paragraph: the app's list, the page's
@@ -81,11 +126,9 @@ TEST(ViewClassesTest, ThePageAndTheProtocolNameThePropertiesTheAppSends)
         return protocol.substr(from, to == std::string::npos ? std::string::npos : to - from);
     };
     auto sentBy = [](View const& view) {
-        nlohmann::json properties;
-        view.encodeProperties(properties);
         std::set<std::string> keys;
-        for (auto const& [key, value] : properties.items())
-            keys.insert(key);
+        for (auto name : view.propertyTable().sentNames())
+            keys.insert(std::string(name));
         return keys;
     };
     auto const everyClass = sentBy(View());
