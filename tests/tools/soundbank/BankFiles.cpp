@@ -79,6 +79,25 @@ StereoBuffer passWindow(std::string const& name, double secondsIntoPass, std::si
     return window;
 }
 
+StereoBuffer bankWindow(std::string const& name, double fromSeconds, double seconds)
+{
+    auto const decoder = openBankFile(name);
+    if (!decoder)
+        return {};
+    auto const from = std::min<std::int64_t>(static_cast<std::int64_t>(fromSeconds * kSampleRate), decoder->length());
+    if (from > 0 && !decoder->seekNear(from)) {
+        ADD_FAILURE() << "cannot seek in " << name;
+        return {};
+    }
+    auto const wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(seconds * kSampleRate), decoder->length() - from));
+    StereoBuffer window(wanted);
+    std::size_t const done = readInto(*decoder, window, wanted);
+    window.left.resize(done);
+    window.right.resize(done);
+    return window;
+}
+
 StereoBuffer playedLoop(BankFile const& file, int passes)
 {
     return playLoop(file.frames,

@@ -26,6 +26,10 @@ BankFile const& bankFile(std::string const& name);
 // seek near there alone (the same sound as a decoding from the start, if not bit for bit): a
 // measure of a few seconds need not decode a whole bed.
 StereoBuffer passWindow(std::string const& name, double secondsIntoPass, std::size_t frames);
+// A stretch of a file from `fromSeconds` (the packets before are skipped, not decoded) for
+// `seconds`, or to the end of the file when it is shorter. Fails the calling test when the file
+// cannot be read.
+StereoBuffer bankWindow(std::string const& name, double fromSeconds, double seconds);
 
 // What a looping player plays: `passes` passes, each wrap blended as the loop tags say.
 StereoBuffer playedLoop(BankFile const& file, int passes);

@@ -2,7 +2,6 @@
 // and stop, and wasted excursion), and mood pads whose bass is one source in both channels.
 
 #include "BankFiles.h"
-#include "BankWindows.h"
 #include "tools/soundbank/analysis/TextureStatistics.h"
 
 #include <gtest/gtest.h>

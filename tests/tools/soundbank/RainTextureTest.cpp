@@ -2,7 +2,6 @@
 // no narrow line (a hum or whistle the ear picks out of the noise) in the beds, brook or claps.
 
 #include "BankFiles.h"
-#include "BankWindows.h"
 #include "tools/soundbank/analysis/TextureStatistics.h"
 #include "tools/soundbank/analysis/TonalLines.h"
 
